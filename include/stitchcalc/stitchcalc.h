@@ -49,7 +49,7 @@ enum {
 typedef struct sc_quality_data {
     uint8_t pf_height;
     uint8_t pf_stroke_value;
-    uint8_t pf_modes;     /* high nibble: PF stroke mode; low nibble: PF power mode */
+    uint8_t pf_modes; /* high nibble: PF stroke mode; low nibble: PF power mode */
     uint8_t pf_power_value;
     uint8_t tension_mode; /* high nibble: spare, carried through; low nibble: digital tension mode */
     uint8_t tension_value;
@@ -59,9 +59,9 @@ typedef struct sc_quality_data {
 /* Byte 0 of a block: 0x80 and above a movement block, 1 a control block, anything else an empty record. */
 enum {
     SC_BLOCK_MOVEMENT = 0x80,
-    SC_BLOCK_STITCH = 0x40,     /* movement block that sews; without it the block is a feed */
-    SC_BLOCK_KIND_MASK = 0x3C,  /* shape kind, below */
-    SC_BLOCK_ZIGZAG = 0x02,     /* the shape is sewn with the zigzag of its trailer */
+    SC_BLOCK_STITCH = 0x40,    /* movement block that sews; without it the block is a feed */
+    SC_BLOCK_KIND_MASK = 0x3C, /* shape kind, below */
+    SC_BLOCK_ZIGZAG = 0x02,    /* the shape is sewn with the zigzag of its trailer */
     SC_BLOCK_CONTROL = 0x01
 };
 
@@ -78,12 +78,12 @@ enum {
 
 /* Byte 1 of a movement block: joined flag, section mode and point attribute. */
 enum {
-    SC_MOVE_JOINED = 0x80,          /* passes of a multiple section joined by stitches, not feeds */
+    SC_MOVE_JOINED = 0x80, /* passes of a multiple section joined by stitches, not feeds */
     SC_MOVE_SECTION_MASK = 0x78,
-    SC_SECTION_MULTIPLE = 0x08,     /* multiple sewing, every pass in one direction */
+    SC_SECTION_MULTIPLE = 0x08, /* multiple sewing, every pass in one direction */
     SC_SECTION_BACK_AND_FORTH = 0x10,
     SC_SECTION_OFFSET = 0x18,
-    SC_MOVE_ATTRIBUTE_MASK = 0x07   /* 0 last point of a shape, 1 ordinary point, 2 corner point */
+    SC_MOVE_ATTRIBUTE_MASK = 0x07 /* 0 last point of a shape, 1 ordinary point, 2 corner point */
 };
 
 /* Byte 1 of a control block: a function code (0-31), or 0x20 | subcode for the shape's own settings. */
@@ -115,7 +115,7 @@ typedef struct sc_function_fields {
 typedef struct sc_trailer_fields {
     int16_t offset_width; /* negative: the offset lies on the other side */
     uint8_t passes;
-    uint8_t zigzag_type;  /* 0, 1 one-sided; 2, 3 centred */
+    uint8_t zigzag_type; /* 0, 1 one-sided; 2, 3 centred */
     uint8_t zigzag_width;
     uint8_t zigzag_pitch;
     uint8_t zero_8_15[8];
@@ -186,49 +186,49 @@ typedef struct sc_point {
 
 /* The pattern header: counts and results out, parameters of the requested operation in. */
 typedef struct sc_pattern_header {
-    int16_t stitch_count;        /* word 0, written by every call */
-    int16_t block_count;         /* word 1, the end block included */
-    int16_t end_code_mode;       /* word 2 */
-    int16_t cursor;              /* word 3, a stitch number */
-    int16_t point_count;         /* word 4, the start point included */
-    int16_t range_length;        /* word 5, stitches counted from range_start */
-    int16_t pitch;               /* word 6, pitch of new shapes, or the zigzag pitch */
-    int16_t speed;               /* word 7, speed bits for new blocks */
-    int16_t function_code;       /* word 8 */
-    int16_t function_p1;         /* word 9 */
-    int16_t function_p2;         /* word 10 */
-    int16_t zigzag_width;        /* word 11 */
-    int16_t zigzag_type;         /* word 12 */
-    int16_t range_start;         /* word 13 */
-    int16_t range_end;           /* word 14 */
-    int16_t operation_mode;      /* word 15 */
-    int16_t section_block;       /* word 16 */
-    int16_t repeat_count;        /* word 17 */
-    int16_t offset_distance;     /* word 18 */
-    int16_t direction;           /* word 19 */
-    int16_t angle;               /* word 20, tenths of a degree */
-    int16_t scale_x;             /* word 21, thousandths */
-    int16_t scale_y;             /* word 22 */
-    int16_t centre_x;            /* word 23 */
-    int16_t centre_y;            /* word 24 */
-    int16_t start_backtack_count; /* word 25 */
-    int16_t end_backtack_count;  /* word 26 */
-    int16_t overlap_count;       /* word 27 */
+    int16_t stitch_count;          /* word 0, written by every call */
+    int16_t block_count;           /* word 1, the end block included */
+    int16_t end_code_mode;         /* word 2 */
+    int16_t cursor;                /* word 3, a stitch number */
+    int16_t point_count;           /* word 4, the start point included */
+    int16_t range_length;          /* word 5, stitches counted from range_start */
+    int16_t pitch;                 /* word 6, pitch of new shapes, or the zigzag pitch */
+    int16_t speed;                 /* word 7, speed bits for new blocks */
+    int16_t function_code;         /* word 8 */
+    int16_t function_p1;           /* word 9 */
+    int16_t function_p2;           /* word 10 */
+    int16_t zigzag_width;          /* word 11 */
+    int16_t zigzag_type;           /* word 12 */
+    int16_t range_start;           /* word 13 */
+    int16_t range_end;             /* word 14 */
+    int16_t operation_mode;        /* word 15 */
+    int16_t section_block;         /* word 16 */
+    int16_t repeat_count;          /* word 17 */
+    int16_t offset_distance;       /* word 18 */
+    int16_t direction;             /* word 19 */
+    int16_t angle;                 /* word 20, tenths of a degree */
+    int16_t scale_x;               /* word 21, thousandths */
+    int16_t scale_y;               /* word 22 */
+    int16_t centre_x;              /* word 23 */
+    int16_t centre_y;              /* word 24 */
+    int16_t start_backtack_count;  /* word 25 */
+    int16_t end_backtack_count;    /* word 26 */
+    int16_t overlap_count;         /* word 27 */
     int16_t start_backtack_stroke; /* word 28 */
-    int16_t end_backtack_stroke; /* word 29 */
-    int16_t overlap_stroke;      /* word 30 */
-    uint8_t tension_mode;        /* byte 62: the attribute values to set */
+    int16_t end_backtack_stroke;   /* word 29 */
+    int16_t overlap_stroke;        /* word 30 */
+    uint8_t tension_mode;          /* byte 62: the attribute values to set */
     uint8_t tension_value;
     uint8_t pf_stroke_mode;
     uint8_t pf_stroke_value;
     uint8_t pf_power_mode;
     uint8_t pf_power_value;
     uint8_t pf_height;
-    uint8_t lomlom[2];           /* bytes 69-70 */
+    uint8_t lomlom[2]; /* bytes 69-70 */
     uint8_t spare_71;
-    int16_t parameter_36;        /* word 36 */
+    int16_t parameter_36; /* word 36 */
     int16_t unused_37;
-    int16_t parameter_38;        /* words 38-42, parameters of single exports */
+    int16_t parameter_38; /* words 38-42, parameters of single exports */
     int16_t parameter_39;
     int16_t parameter_40;
     int16_t parameter_41;
@@ -267,22 +267,58 @@ enum {
     SC_RESULT_POINTS_DIFFER = 89,
     SC_RESULT_OFFSET_ARC_FOLDS = 90,
     SC_RESULT_POINT_LIST_FULL = 108,
+    SC_RESULT_RANGE_REVERSED = 122,  /* range end before the range start */
+    SC_RESULT_ZERO_MOVE = 123,       /* a zero move vector or a zero point */
+    SC_RESULT_NOT_A_STITCH = 124,    /* the record at the cursor or a range end is not a stitch */
+    SC_RESULT_NOT_A_MOVE = 125,      /* the record at the cursor or range start is no stitch or feed */
+    SC_RESULT_NO_MOVE_BEFORE = 126,  /* no stitch or feed before the cursor, or at the range end */
+    SC_RESULT_OUTSIDE_PATTERN = 127, /* cursor or range beyond the stitch list */
+    SC_RESULT_MOVE_NOT_CODE = 128,   /* a stitch or feed where a function code is expected */
+    SC_RESULT_NO_STITCH = 130,
+    SC_RESULT_NO_MOVE_AFTER = 131, /* no stitch or feed after the cursor */
+    SC_RESULT_NO_OFFSET_SECTION = 140,
+    SC_RESULT_NO_MULTIPLE_SECTION = 141,
+    SC_RESULT_SINGLE_STITCH_SHAPE = 144,
+    SC_RESULT_SEAM_STARTS_SINGLE = 145,
+    SC_RESULT_SEAM_ENDS_SINGLE = 146,
     SC_RESULT_COMPACT_NO_END = 232,
-    SC_RESULT_HOOK_FAILED = 0xC00A
+    SC_RESULT_FILE_OPEN = 1000,
+    SC_RESULT_FILE_SHORT = 1002,
+    SC_RESULT_FILE_WRITE = 1003,
+    SC_RESULT_FILE_NO_BLOCKS = 1004,
+    SC_RESULT_HOOK_FAILED = 0xC00A,
+    SC_RESULT_LINE_TYPE_WARNING = 0xFFD4 /* success, but a continuation run was cut */
 };
 
 /*
- * td_qq2qu_Making: rebuilds the stitch list from the blocks.
- * Reads the block buffer up to its first end block (writing an end block {1, 31} into the first empty record
- * when there is none) and the header's code19_parameters. Writes the stitch list, the correspondence table,
- * stitch_count and block_count; the block buffer comes back in chain order with an end block, and nearly
- * closed curves and polylines (their moves summing to less than 5 in |x| + |y|) are closed exactly.
- * The point list and the other header words are left as passed.
- * Answers 0; 51 for a pattern without stitches or an unterminated last shape; 56 when no slot is left for
- * the end block; 55 when the stitch list is full; otherwise the code of the shape that could not be sewn.
+ * Every export that takes the five buffers begins by rebuilding the pattern from the block buffer: it counts
+ * the records up to the first end block ({1, 30} or {1, 31}), writing {1, 31} into the first empty record
+ * (bytes 0-2 zero, from record 1 on) when it meets one first; it closes every nearly closed smooth curve,
+ * polyline and even-pitch curve (moves summing to less than 5 in |x| + |y|) by taking the sum off its last
+ * point, in the block buffer; and it regenerates the stitch list, the correspondence table, stitch_count and
+ * block_count. The point list and header words 4-20, 23-30 and bytes 62-70 are given back as passed; a
+ * failed rebuild leaves them as regeneration used them. Record 0 of the block buffer heads the pattern and
+ * is never sewn.
+ *
+ * An export that changes the pattern ends by writing the block buffer back in the order of its blocks
+ * (record 0 then reads 16 zero bytes) and by appending an end block {1, 31} when the stitch list does not end
+ * with code 31. After such a rewrite the pattern was rebuilt once more, and header words 15, 19, 20, 23 and 24
+ * read 2, 1, 0, 0 and 0.
  */
-SC_API uint16_t SC_CALL td_qq2qu_Making(sc_stitch_record *stitches, sc_correspondence_record *owners,
-                                        sc_block_record *blocks, sc_point *points, sc_pattern_header *header,
+
+/*
+ * td_qq2qu_Making: rebuilds the stitch list from the blocks as they stand.
+ * Reads: the block buffer, header words 2 (end-code mode), 6 (zigzag pitch of shapes without a trailer of
+ * their own) and code19_parameters. The last argument is not read.
+ * Writes: the stitch list, the correspondence table, stitch_count and block_count; in the block buffer the end
+ * block and the closed shapes described above.
+ * Answers: 0; SC_RESULT_FAILED (51) when the buffer holds no end block and no empty record, when the last
+ * curve or polyline has no last point before the end block, or when nothing is sewn;
+ * SC_RESULT_STITCH_LIST_FULL (55) or SC_RESULT_BLOCK_BUFFER_FULL (56) when an end block is needed and there
+ * is no room for it; otherwise the code of the shape that could not be sewn.
+ */
+SC_API uint16_t SC_CALL td_qq2qu_Making(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                        sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
                                         uint32_t ignored);
 
 #ifdef __cplusplus

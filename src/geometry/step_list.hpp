@@ -13,8 +13,8 @@
 namespace sc {
 
 inline constexpr int step_list_capacity = 4096;
-inline constexpr int run_step_limit = 4000;     // entries a division may bring the list to
-inline constexpr int line_zigzag_limit = 2048;  // divisions refused in a zigzag along one move
+inline constexpr int run_step_limit = 4000;    // entries a division may bring the list to
+inline constexpr int line_zigzag_limit = 2048; // divisions refused in a zigzag along one move
 
 // The whole list; a shape overwrites it from entry 0 and callers keep their own count.
 std::span<vec, step_list_capacity> step_list();
@@ -23,30 +23,41 @@ inline std::span<const vec> steps_up_to(int count) { return step_list().first(st
 struct step_division {
     float step_x;
     float step_y;
-    std::int16_t count;
+    std::int32_t count; // wide, so that a long move at a fine pitch is refused rather than wrapped
 };
 // How many steps a move gets at `pitch`, and their size; `code` (a record code byte) sets the step limit.
+// A pitch below 1 leaves the move in one step (raised to the limit as any other).
 step_division compute_step_division(std::uint8_t code, std::int16_t pitch, vec move);
 
 // Appends the division of `move` at `count`, the steps adding up to the move exactly; zero steps are left
-// out. Fails with err_too_many_steps, appending nothing, when the list would pass run_step_limit.
+// out. Fails with err_too_many_steps, appending nothing, when the list would pass run_step_limit, and with
+// err_stitch_too_short for a pitch below 1.
 [[nodiscard]] status divide_move_into_steps(std::uint8_t code, std::int16_t pitch, vec move, std::int16_t& count);
 // The division of `move` on an empty list: the number of steps.
 [[nodiscard]] result<std::int16_t> divide_move(std::uint8_t code, std::int16_t pitch, vec move);
 
+// The vector `width` away from the line of `move`, on its right (dy, -dx) for a positive width, as
+// (ox, oy) with the side point at (+ox, -oy); err_chain_broken for a zero move.
 [[nodiscard]] result<vecf> perpendicular_vector(std::int16_t width, vec move);
+// Splits `step` at a side point halfway along it, `offset` away; err_too_many_steps when the list is full
+// before an append (what was appended stays).
 [[nodiscard]] status append_side_point_steps(vecf offset, vec step, std::int16_t& count);
+// Joins the two entries before the last into one; the last moves down.
 void merge_last_steps(std::int16_t& count);
-// One-sided zigzag (types 0 and 1) and centred zigzag (types 2 and 3) along one move.
+// One-sided zigzag (types 0 and 1: out to the side and back, 2n steps) and centred zigzag (types 2 and 3:
+// from side to side across the line, 2n + 1 steps) along one move, appended at `count`. Fail with
+// err_stitch_too_short for a zigzag pitch below 1, err_too_many_steps for line_zigzag_limit divisions or
+// more or a full list, err_chain_broken for a zero move.
 [[nodiscard]] status side_stitch_line_steps(std::int16_t width, std::int16_t zigzag_pitch, vec move,
                                             std::int16_t& count);
 [[nodiscard]] status zigzag_line_steps(std::int16_t width, std::int16_t zigzag_pitch, vec move, std::int16_t& count);
 
 enum class turn : std::uint8_t { counter_clockwise, clockwise };
-// n rotation steps from `start` about `centre` by `angle` radians each, the last closing on `end`.
-// Writes the list from entry 0; answers n.
-[[nodiscard]] result<std::int16_t> arc_steps(turn direction, std::int16_t n, vec centre, double angle, vec start,
-                                             vec end);
+// n rotation steps from `start` about the centre by `angle` radians each, the last closing on `end`.
+// Writes the list from entry 0; answers n. err_too_many_steps for n of step_list_capacity or more,
+// err_failed for n below 1.
+[[nodiscard]] result<std::int16_t> arc_steps(turn direction, std::int16_t n, double centre_x, double centre_y,
+                                             double angle, vec start, vec end);
 
 vec sum_steps_range(int first, int last);  // entries first..last inclusive
 vec sum_points_range(int first, int last); // point-list pairs first..last inclusive
@@ -55,9 +66,19 @@ inline constexpr int closed_shape_tolerance = 5;
 // A multi-point shape whose moves sum to less than the tolerance in |x| + |y| is closed.
 bool is_polyline_closed(vec sum, std::int16_t count);
 
+// The first record of the feed run that stands directly before stitch n (n when record n - 1 is no feed).
+// While the correspondence table is in use the run holds only feeds of record n - 1's owner.
+[[nodiscard]] result<int> feed_run_start(int n);
+
 enum class feed_merge : std::int16_t { in_place = 0, at_anchor = 1 };
-// Writes a feed of `move` ending at stitch n, merged with the feed run before n. In place: answers the next
-// free stitch number; at the anchor: the number of records written there.
+// Writes a feed of `move` ending at stitch n, merged with the feed run before n (feed_run_start) into one
+// run of steps of at most 120 that keeps the owner of the feeds it replaces; a code 2 comes first when the
+// machine is sewing before n.
+// In place: the run replaces the old feeds; a run that sums to zero leaves no feed and takes the code-2
+// record in front of it along. Answers the next free stitch number. Meant for n at the end of the list.
+// At the anchor: the run is written from `anchor` on and nothing before it changes; the caller moves it
+// over the replaced records itself (and drops a code-2 record before a run that came out empty). Answers
+// the number of records written.
 [[nodiscard]] result<std::int16_t> insert_feed_merged(vec move, stitch_no n, stitch_no anchor, feed_merge mode);
 
 } // namespace sc
