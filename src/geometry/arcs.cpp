@@ -120,11 +120,12 @@ rotation::rotation(turn direction, double angle)
       direction_(direction) {}
 
 point_f64 rotation::operator()(point_f64 p) const {
+    // Summed from the centre outward, in this order: the last bit of a coordinate can decide its truncation.
     const double rx = p.x - centre_x_;
     const double ry = p.y - centre_y_;
     if (direction_ == turn::counter_clockwise)
-        return {rx * cos_ - ry * sin_ + centre_x_, rx * sin_ + ry * cos_ + centre_y_};
-    return {rx * cos_ + ry * sin_ + centre_x_, -rx * sin_ + ry * cos_ + centre_y_};
+        return {centre_x_ + rx * cos_ - ry * sin_, centre_y_ + rx * sin_ + ry * cos_};
+    return {centre_x_ + rx * cos_ + ry * sin_, centre_y_ - rx * sin_ + ry * cos_};
 }
 
 vec chord_step(point_f64 p, point_f64 q) {

@@ -85,7 +85,9 @@ class owner_kept {
     owner_kept() : owner_(get_current_owner()) {}
     ~owner_kept() { set_current_owner(owner_); }
     owner_kept(const owner_kept&) = delete;
+    owner_kept(owner_kept&&) = delete;
     owner_kept& operator=(const owner_kept&) = delete;
+    owner_kept& operator=(owner_kept&&) = delete;
 
   private:
     block_no owner_;

@@ -84,8 +84,11 @@ status compact_list(int count) {
         if (!e) return e.error();
         ++i;
         if (e->code() == code::stitch && e->xy.is_zero()) continue;
-        owner_record_at(j) = owner_record_at(i - 1);
-        TRY(write_stitch_record(j, e->code_byte, e->xy, e->quality));
+        // Until the first removal every record already stands where it belongs, as the writer made it.
+        if (j != i - 1) {
+            owner_record_at(j) = owner_record_at(i - 1);
+            TRY(write_stitch_record(j, e->code_byte, e->xy, e->quality));
+        }
         ++j;
         if (stops_marking(e->code_byte)) break;
     }

@@ -66,11 +66,56 @@ class carried_parts {
     vec sum_;
 };
 
+struct step_division {
+    float step_x;
+    float step_y;
+    std::int32_t count; // wide, so that a long move at a fine pitch is refused rather than wrapped
+};
+
+// How many steps a move gets at `pitch` (1 or more), and their size; `code` (a record code byte) sets the
+// step limit.
+step_division compute_step_division(std::uint8_t code, std::int16_t pitch, vec move) {
+    const float length = hypot_f32(move.x, move.y);
+    std::int32_t n = std::max(truncate_to_i32(double{length / static_cast<float>(pitch)} + stitch_count_rounding), 1);
+    const auto limit = static_cast<float>(std::max(step_limit(code), 1));
+    while (length / static_cast<float>(n) > limit) ++n;
+    const auto parts = static_cast<float>(n);
+    return {static_cast<float>(move.x) / parts, static_cast<float>(move.y) / parts, n};
+}
+
+// The vector `width` away from the line of `move`, on its right (dy, -dx) for a positive width, as
+// (ox, oy) with the side point at (+ox, -oy); err_chain_broken for a zero move.
+result<vecf> perpendicular_vector(std::int16_t width, vec move) {
+    if (move.is_zero()) return err_chain_broken;
+    const float k = static_cast<float>(width) / hypot_f32(move.x, move.y);
+    return vecf{static_cast<float>(move.y) * k, static_cast<float>(move.x) * k};
+}
+
+// Splits `step` at a side point halfway along it, `offset` away; err_too_many_steps when the list is full
+// before an append (what was appended stays).
+status append_side_point_steps(vecf offset, vec step, std::int16_t& count) {
+    const vec out{truncate_to_i16(static_cast<float>(step.x / 2.0) + offset.x),
+                  truncate_to_i16(static_cast<float>(step.y / 2.0) - offset.y)};
+    for (const vec part : {out, step - out}) {
+        if (count >= step_list_capacity) return err_too_many_steps;
+        entry(count++) = part;
+    }
+    return ok;
+}
+
+// Joins the two entries before the last into one; the last moves down.
+void merge_last_steps(std::int16_t& count) {
+    if (count < 3) return;
+    entry(count - 3) += entry(count - 2);
+    entry(count - 2) = entry(count - 1);
+    --count;
+}
+
 // The division of a zigzag line: as a stitch division at the zigzag pitch, refused from
 // line_zigzag_limit divisions on.
-result<step_division> zigzag_division(std::int16_t zigzag_pitch, vec move) {
-    if (zigzag_pitch < 1) return err_stitch_too_short;
-    const step_division d = compute_step_division(code::stitch, zigzag_pitch, move);
+result<step_division> zigzag_division(std::int16_t pitch, vec move) {
+    if (pitch < 1) return err_stitch_too_short;
+    const step_division d = compute_step_division(code::stitch, pitch, move);
     if (d.count >= line_zigzag_limit) return err_too_many_steps;
     return d;
 }
@@ -78,16 +123,6 @@ result<step_division> zigzag_division(std::int16_t zigzag_pitch, vec move) {
 } // namespace
 
 std::span<vec, step_list_capacity> step_list() { return steps; }
-
-step_division compute_step_division(std::uint8_t code, std::int16_t pitch, vec move) {
-    const float length = hypot_f32(move.x, move.y);
-    std::int32_t n = 1;
-    if (pitch > 0) n = std::max(truncate_to_i32(double{length / static_cast<float>(pitch)} + stitch_count_rounding), 1);
-    const auto limit = static_cast<float>(std::max(step_limit(code), 1));
-    while (length / static_cast<float>(n) > limit) ++n;
-    const auto parts = static_cast<float>(n);
-    return {static_cast<float>(move.x) / parts, static_cast<float>(move.y) / parts, n};
-}
 
 status divide_move_into_steps(std::uint8_t code, std::int16_t pitch, vec move, std::int16_t& count) {
     if (pitch < 1) return err_stitch_too_short;
@@ -105,29 +140,6 @@ result<std::int16_t> divide_move(std::uint8_t code, std::int16_t pitch, vec move
     std::int16_t count = 0;
     TRY(divide_move_into_steps(code, pitch, move, count));
     return count;
-}
-
-result<vecf> perpendicular_vector(std::int16_t width, vec move) {
-    if (move.is_zero()) return err_chain_broken;
-    const float k = static_cast<float>(width) / hypot_f32(move.x, move.y);
-    return vecf{static_cast<float>(move.y) * k, static_cast<float>(move.x) * k};
-}
-
-status append_side_point_steps(vecf offset, vec step, std::int16_t& count) {
-    const vec out{truncate_to_i16(static_cast<float>(step.x / 2.0) + offset.x),
-                  truncate_to_i16(static_cast<float>(step.y / 2.0) - offset.y)};
-    for (const vec part : {out, step - out}) {
-        if (count >= step_list_capacity) return err_too_many_steps;
-        entry(count++) = part;
-    }
-    return ok;
-}
-
-void merge_last_steps(std::int16_t& count) {
-    if (count < 3) return;
-    entry(count - 3) += entry(count - 2);
-    entry(count - 2) = entry(count - 1);
-    --count;
 }
 
 status side_stitch_line_steps(std::int16_t width, std::int16_t zigzag_pitch, vec move, std::int16_t& count) {

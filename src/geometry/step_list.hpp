@@ -20,15 +20,6 @@ inline constexpr int line_zigzag_limit = 2048; // divisions refused in a zigzag 
 std::span<vec, step_list_capacity> step_list();
 inline std::span<const vec> steps_up_to(int count) { return step_list().first(static_cast<std::size_t>(count)); }
 
-struct step_division {
-    float step_x;
-    float step_y;
-    std::int32_t count; // wide, so that a long move at a fine pitch is refused rather than wrapped
-};
-// How many steps a move gets at `pitch`, and their size; `code` (a record code byte) sets the step limit.
-// A pitch below 1 leaves the move in one step (raised to the limit as any other).
-step_division compute_step_division(std::uint8_t code, std::int16_t pitch, vec move);
-
 // Appends the division of `move` at `count`, the steps adding up to the move exactly; zero steps are left
 // out. Fails with err_too_many_steps, appending nothing, when the list would pass run_step_limit, and with
 // err_stitch_too_short for a pitch below 1.
@@ -36,14 +27,6 @@ step_division compute_step_division(std::uint8_t code, std::int16_t pitch, vec m
 // The division of `move` on an empty list: the number of steps.
 [[nodiscard]] result<std::int16_t> divide_move(std::uint8_t code, std::int16_t pitch, vec move);
 
-// The vector `width` away from the line of `move`, on its right (dy, -dx) for a positive width, as
-// (ox, oy) with the side point at (+ox, -oy); err_chain_broken for a zero move.
-[[nodiscard]] result<vecf> perpendicular_vector(std::int16_t width, vec move);
-// Splits `step` at a side point halfway along it, `offset` away; err_too_many_steps when the list is full
-// before an append (what was appended stays).
-[[nodiscard]] status append_side_point_steps(vecf offset, vec step, std::int16_t& count);
-// Joins the two entries before the last into one; the last moves down.
-void merge_last_steps(std::int16_t& count);
 // One-sided zigzag (types 0 and 1: out to the side and back, 2n steps) and centred zigzag (types 2 and 3:
 // from side to side across the line, 2n + 1 steps) along one move, appended at `count`. Fail with
 // err_stitch_too_short for a zigzag pitch below 1, err_too_many_steps for line_zigzag_limit divisions or

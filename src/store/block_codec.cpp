@@ -312,7 +312,7 @@ block_record assemble_movement_block(movement_head mh, std::uint8_t speed, std::
     r.body.movement.pitch = pitch;
     r.body.movement.dx = dx;
     r.body.movement.dy = dy;
-    const bool feed = (mh.byte0 & head::stitch) == 0;
+    const bool feed = mh.byte0 >= head::movement && (mh.byte0 & head::stitch) == 0;
     r.body.movement.quality = feed ? zero_quality_data : quality;
     return r;
 }

@@ -25,19 +25,22 @@ TEST(StepList, DivisionCountRoundsAtSevenTenthsAndRespectsTheLimit) {
         std::uint8_t code;
         std::int16_t pitch;
         vec move;
-        std::int32_t n;
+        std::int16_t n;
     };
     const row rows[] = {
         {code::stitch, 30, {100, 0}, 4},    // 3.33 + 0.7
         {code::stitch, 40, {100, 0}, 3},    // 2.5 + 0.7
         {code::stitch, 30, {10, 0}, 1},     // 0.33 + 0.7
-        {code::stitch, 30, {0, 0}, 1},      // at least one step
         {code::stitch, 200, {200, 0}, 1},   // the longest stitch
         {code::feed, 120, {500, 0}, 5},     // 4 from the rounding, but 125 is longer than a feed step
         {code::feed_end, 120, {121, 0}, 2}, // 1.01 + 0.7
         {code::stitch, 255, {0, 250}, 2},   // 250 is longer than the longest stitch
     };
-    for (const row& r : rows) EXPECT_EQ(compute_step_division(r.code, r.pitch, r.move).count, r.n) << text(r.move);
+    for (const row& r : rows) {
+        const auto n = divide_move(r.code, r.pitch, r.move);
+        ASSERT_TRUE(n) << text(r.move);
+        EXPECT_EQ(*n, r.n) << text(r.move);
+    }
 }
 
 TEST(StepList, DivisionCarriesFractionsSoStepsAddUpToTheMove) {
