@@ -294,11 +294,11 @@ enum {
  * Every export that takes the five buffers begins by rebuilding the pattern from the block buffer: it counts
  * the records up to the first end block ({1, 30} or {1, 31}), writing {1, 31} into the first empty record
  * (bytes 0-2 zero, from record 1 on) when it meets one first; it closes every nearly closed smooth curve,
- * polyline and even-pitch curve (moves summing to less than 5 in |x| + |y|) by taking the sum off its last
- * point, in the block buffer; and it regenerates the stitch list, the correspondence table, stitch_count and
- * block_count. The point list and header words 4-20, 23-30 and bytes 62-70 are given back as passed; a
- * failed rebuild leaves them as regeneration used them. Record 0 of the block buffer heads the pattern and
- * is never sewn.
+ * polyline and even-pitch curve (two points or more, moves summing to less than 5 in |x| + |y|) by taking
+ * the sum off its last point, in the block buffer; and it regenerates the stitch list, the correspondence
+ * table, stitch_count and block_count. The point list and header words 4-20, 23-30 and bytes 62-70 are given
+ * back as passed; a failed rebuild leaves them as regeneration used them. Record 0 of the block buffer heads
+ * the pattern and is never sewn.
  *
  * An export that changes the pattern ends by writing the block buffer back in the order of its blocks
  * (record 0 then reads 16 zero bytes) and by appending an end block {1, 31} when the stitch list does not end
@@ -308,8 +308,8 @@ enum {
 
 /*
  * td_qq2qu_Making: rebuilds the stitch list from the blocks as they stand.
- * Reads: the block buffer, header words 2 (end-code mode), 6 (zigzag pitch of shapes without a trailer of
- * their own) and code19_parameters. The last argument is not read.
+ * Reads: the block buffer, and header words 6 and 12: the zigzag pitch and type of a zigzag shape sewn before
+ * any trailer has set them. The last argument is not read.
  * Writes: the stitch list, the correspondence table, stitch_count and block_count; in the block buffer the end
  * block and the closed shapes described above.
  * Answers: 0; SC_RESULT_FAILED (51) when the buffer holds no end block and no empty record, when the last

@@ -102,15 +102,15 @@ status regenerate_after_edit() {
 status build_pattern_from_blocks(std::int16_t n) {
     reset_counts_for_build();
     set_image_stitch_count(0);
-    // A buffer without an end block has no pattern to link.
-    const bool has_blocks = n >= 1;
-    status s = err_failed;
-    if (has_blocks) {
+    // A buffer without an end block links nothing: the rebuild still clears the lists and the run words, and
+    // then finds no chain to sew.
+    if (n >= 1)
         link_in_buffer_order(std::min<int>(n, block_capacity));
-        (void)set_edit_cursor(0);
-        if (snap_closed_shapes(n).last_open) return err_failed;
-        s = rebuild_stitch_list();
-    }
+    else
+        chain_clear();
+    (void)set_edit_cursor(0);
+    if (snap_closed_shapes(n).last_open) return err_failed;
+    const status s = rebuild_stitch_list();
     if (s != ok) {
         set_file_header_sizes(0, 0);
         set_image_stitch_count(0);

@@ -10,8 +10,8 @@
 namespace sc {
 
 // Links blocks 0..n-1 in buffer order, closes nearly closed shapes and rebuilds; on success marks the feed
-// corners and records the sizes in the file header. err_failed for no blocks or an unterminated last shape;
-// a failed regeneration cuts the chain to its head and answers its code.
+// corners and records the sizes in the file header. err_failed for an unterminated last shape; a failed
+// regeneration, and so a count of 0, cuts the chain to its head and answers its code.
 [[nodiscard]] status build_pattern_from_blocks(std::int16_t n);
 
 // Full regeneration: the stitch list and correspondence table cleared, the header's run words reset.

@@ -202,7 +202,7 @@ result<stitch_no> stitch_polyline_points(std::uint16_t pitch, std::int16_t n, st
         next = *written;
         if (step_owners) TRY(step_current_owner_forward());
     }
-    // Once, even after no move: the shape's owner step that follows brings the register back to the shape.
+    // Once at the end, whether or not a move stepped the register forward.
     if (step_owners) TRY(step_current_owner_back());
     return static_cast<stitch_no>(next);
 }

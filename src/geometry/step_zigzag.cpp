@@ -158,12 +158,18 @@ enum class pass : std::uint8_t { goes_on, ends };
     }
     const auto distance = shape.chain_distance(o);
     if (!distance) return distance.error();
+    const auto in_quarter = [&](int j, int c) {
+        return corner_in_span(bounds[static_cast<std::size_t>(j)], bounds[static_cast<std::size_t>(j + 1)],
+                              shape.corner(c));
+    };
+    // A corner that lies in no quarter (one on the step's very end, say) is passed over for the ones
+    // before it; when none down to the shape's start lies in the step, all four quarters keep o.
     int c = *distance;
+    while (c >= 0 && !(in_quarter(0, c) || in_quarter(1, c) || in_quarter(2, c) || in_quarter(3, c))) --c;
     for (int j = 3; j >= 0; --j) {
         const std::size_t q = static_cast<std::size_t>(4 * i + j);
         substep_owners[q] = o;
-        while (c >= 0 && corner_in_span(bounds[static_cast<std::size_t>(j)], bounds[static_cast<std::size_t>(j + 1)],
-                                        shape.corner(c))) {
+        while (c >= 0 && in_quarter(j, c)) {
             const auto before = shape.block_before(o);
             if (!before) return before.error();
             o = *before;

@@ -61,7 +61,8 @@ constexpr bool steps_owner_per_segment(std::int16_t l) {
     return l == letter::smooth_curve || l == letter::polyline || l == letter::even_pitch_curve;
 }
 
-// Reading a block record by its bytes.
+// Reading a block record by its bytes. The look-ahead classes a control block by byte 1 alone; the odd
+// byte 0 of a sound control block is checked only when the block is taken.
 constexpr bool is_movement(const block_record& b) { return b.head >= head::movement; }
 constexpr bool is_control(const block_record& b) { return (b.head & head::control) != 0; }
 constexpr bool is_settings(const block_record& b) {
@@ -70,9 +71,9 @@ constexpr bool is_settings(const block_record& b) {
 constexpr std::uint8_t subcode_of(const block_record& b) { return b.code & control_bits::subcode_mask; }
 constexpr std::uint8_t attribute_of(const block_record& b) { return b.code & move_bits::attribute_mask; }
 constexpr bool is_start_backtack(const block_record& b) {
-    return !is_movement(b) && is_control(b) && is_settings(b) && subcode_of(b) == subcode::start_backtack;
+    return !is_movement(b) && is_settings(b) && subcode_of(b) == subcode::start_backtack;
 }
-constexpr bool is_function_code(const block_record& b) { return !is_movement(b) && is_control(b) && !is_settings(b); }
+constexpr bool is_function_code(const block_record& b) { return !is_movement(b) && !is_settings(b); }
 
 // The bytes every point block of a shape repeats: byte 0, byte 1 without the point attribute, speed, pitch.
 struct point_signature {

@@ -153,13 +153,12 @@ status encode_block(const decoded_block& d, block_record& target) {
 
     switch (d.code) {
     case block_code::stitch: {
-        const movement_head mh = compose_movement_head(head::stitch, d.kind, d.section, d.joined, d.zigzag,
-                                                       d.attribute);
+        const movement_head mh =
+            compose_movement_head(head::stitch, d.kind, d.section, d.joined, d.zigzag, d.attribute);
         const bool single = d.kind == SC_KIND_SINGLE_STITCH;
         if (single && hypot_f32(d.dx, d.dy) > static_cast<float>(limits().max_stitch_length))
             return err_stitch_too_long;
-        target = assemble_movement_block(mh, low_byte(d.speed), single ? 0 : low_byte(d.pitch), d.dx, d.dy,
-                                         quality);
+        target = assemble_movement_block(mh, low_byte(d.speed), single ? 0 : low_byte(d.pitch), d.dx, d.dy, quality);
         return ok;
     }
     case block_code::feed: target = feed_block(d.dx, d.dy); return ok;
@@ -279,8 +278,8 @@ status build_trailer_zigzag_part(std::uint8_t zigzag, std::uint8_t type, std::ui
     return ok;
 }
 
-movement_head compose_movement_head(std::uint8_t stitch, std::uint8_t kind, std::uint8_t section,
-                                    std::uint8_t joined, std::uint8_t zigzag, std::uint8_t attribute) {
+movement_head compose_movement_head(std::uint8_t stitch, std::uint8_t kind, std::uint8_t section, std::uint8_t joined,
+                                    std::uint8_t zigzag, std::uint8_t attribute) {
     const bool shaped_stitch = stitch == head::stitch && kind != SC_KIND_SINGLE_STITCH;
     std::uint8_t byte0 = head::movement | stitch | kind;
     if (shaped_stitch) byte0 |= zigzag;
@@ -294,9 +293,8 @@ movement_head compose_movement_head(std::uint8_t stitch, std::uint8_t kind, std:
     case SC_KIND_SMOOTH_CURVE:
     case SC_KIND_POLYLINE:
     case SC_KIND_EVEN_PITCH_CURVE:
-        attribute_bits = (attribute == point_attribute::ordinary || attribute == point_attribute::corner)
-                             ? attribute
-                             : 0;
+        attribute_bits =
+            (attribute == point_attribute::ordinary || attribute == point_attribute::corner) ? attribute : 0;
         break;
     default: break;
     }

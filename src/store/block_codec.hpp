@@ -157,8 +157,8 @@ block_record build_backtack_block(std::uint8_t subcode, std::uint8_t stroke_code
 block_record build_value_block(std::uint8_t subcode, std::uint16_t value);
 
 // The offset part of a trailer: fails, writing only the zero attributes, when the mode is none.
-[[nodiscard]] status build_trailer_offset_part(std::uint8_t section, std::int16_t offset_width,
-                                               std::uint8_t passes, block_record& out);
+[[nodiscard]] status build_trailer_offset_part(std::uint8_t section, std::int16_t offset_width, std::uint8_t passes,
+                                               block_record& out);
 // The zigzag part of a trailer: fails, leaving `out` untouched, unless `zigzag` is head::zigzag.
 [[nodiscard]] status build_trailer_zigzag_part(std::uint8_t zigzag, std::uint8_t type, std::uint8_t width,
                                                std::uint8_t pitch, block_record& out);
@@ -167,8 +167,8 @@ struct movement_head {
     std::uint8_t byte0;
     std::uint8_t byte1;
 };
-movement_head compose_movement_head(std::uint8_t stitch, std::uint8_t kind, std::uint8_t section,
-                                    std::uint8_t joined, std::uint8_t zigzag, std::uint8_t attribute);
+movement_head compose_movement_head(std::uint8_t stitch, std::uint8_t kind, std::uint8_t section, std::uint8_t joined,
+                                    std::uint8_t zigzag, std::uint8_t attribute);
 block_record assemble_movement_block(movement_head head, std::uint8_t speed, std::uint8_t pitch, std::int16_t dx,
                                      std::int16_t dy, const quality_data& quality);
 inline block_record feed_block(std::int16_t dx, std::int16_t dy) {

@@ -152,12 +152,12 @@ result<block_no> find_prev_movement_block(block_no b, walk_mode mode) {
         const auto c = decode_block_to_current(b);
         if (!raw || !c) return err_chain_broken;
         const decoded_block& cur = current_block();
-        if (*c == block_class::movement) {
-            if (mode == walk_mode::movement || !is_unowned_arc_point(cur.kind, cur.attribute)) return b;
-        } else if (mode == walk_mode::owners && raw->head < head::movement &&
-                   (raw->code & control_bits::class_mask) == 0) {
+        if (*c == block_class::movement &&
+            (mode == walk_mode::movement || !is_unowned_arc_point(cur.kind, cur.attribute)))
             return b;
-        }
+        // In owner mode a function code block counts, and so does an empty record whatever its kind bits.
+        if (mode == walk_mode::owners && raw->head < head::movement && (raw->code & control_bits::class_mask) == 0)
+            return b;
         const auto p = chain_predecessor(b);
         if (!p) return block_no{0};
         b = *p;
@@ -188,8 +188,9 @@ result<block_no> find_shape_unit_end(block_no b) {
         const auto last = last_point_from(b);
         if (!last) return last;
         end = *last;
-    } else if (!v->is_shape_setting() && !v->is(block_code::pending_value)) {
-        return b;
+    } else if (!v->is(block_code::trailer) && !v->is(block_code::end_backtack) && !v->is(block_code::overlap) &&
+               !v->is(block_code::pending_value)) {
+        return b; // a feed, a function code or a second start back-tack is a unit of its own
     }
     TRY(absorb_next(end, block_code::trailer, block_code::trailer));
     TRY(absorb_next(end, block_code::end_backtack, block_code::overlap));
@@ -233,7 +234,9 @@ result<block_no> find_section_start(block_no b) {
         const auto cls = decode_block_to_current(*p);
         if (!cls) return c;
         const decoded_block& pd = current_block();
-        const bool stitch = *cls == block_class::movement && pd.code == head::stitch;
+        // The current block reads an empty record with bit 0x40 in byte 0 like a stitch; it is none.
+        const bool stitch =
+            *cls == block_class::movement && pd.code == head::stitch && block_at(*p).head >= head::movement;
         if (!stitch && *cls != block_class::settings) return c;
         if (stitch && pd.attribute == point_attribute::last) return first_section_block_from(c);
         c = *p;

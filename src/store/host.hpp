@@ -30,7 +30,7 @@ static_assert(offsetof(pattern_header, code19_parameters) == 86);
 static_assert(offsetof(block_record, body.movement.quality) == 8);
 static_assert(offsetof(stitch_record, quality) == 8);
 
-using block_no = std::uint16_t;  // 0 is the chain's head; no_block stands for none
+using block_no = std::uint16_t; // 0 is the chain's head; no_block stands for none
 using stitch_no = std::int16_t;
 
 inline constexpr block_no no_block = 0xFFFF;

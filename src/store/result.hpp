@@ -75,8 +75,8 @@ constexpr status code_of(const result<T>& r) {
 } // namespace sc
 
 // Passes a failure of `expr` (a status or a result) up to the caller.
-#define TRY(expr)                                                                                            \
-    do {                                                                                                     \
-        if (const ::sc::status sc_try_code_ = ::sc::code_of(expr); sc_try_code_ < 0)                         \
-            return ::sc::failure{sc_try_code_};                                                              \
+#define TRY(expr)                                                                                                      \
+    do {                                                                                                               \
+        if (const ::sc::status sc_try_code_ = ::sc::code_of(expr); sc_try_code_ < 0)                                   \
+            return ::sc::failure{sc_try_code_};                                                                        \
     } while (0)

@@ -49,9 +49,18 @@ TEST(FrameBegin, ABufferWithoutEndOrEmptyRecordHasNoPattern) {
     pattern p;
     for (int i = 0; i < SC_BLOCK_CAPACITY - 1; ++i) p.feed(1, 0);
     p.block_at(0) = p.block_at(1);
+    p.stitch_at(0).code = SC_STITCH; // left from an earlier call
+    p.header().stitch_count = 1;
+    p.header().direction = -1;
+    p.header().operation_mode = 7;
     p.make();
     EXPECT_EQ(p.result(), SC_RESULT_FAILED);
     EXPECT_EQ(p.block_count(), 0);
+    // The rebuild still ran: it cleared the stitch list and reset the run words, which a failed begin keeps.
+    EXPECT_EQ(p.stitch_count(), 0);
+    EXPECT_EQ(p.stitch_at(0).code, 0);
+    EXPECT_EQ(p.header().direction, 1);
+    EXPECT_EQ(p.header().operation_mode, 2);
 }
 
 TEST(FrameBegin, AnUnterminatedLastShapeFails) {

@@ -1,7 +1,10 @@
 #include "geometry/corner_numbers.hpp"
 #include "geometry/point_offsets.hpp"
 
+#include "store/block_chain.hpp"
+#include "store/block_codec.hpp"
 #include "store/bound_buffers.hpp"
+#include "store/correspondence.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
@@ -141,6 +144,28 @@ TEST_F(PointOffsets, PolylineStitchingSewsAfterAZeroFirstMove) {
     const auto none = stitch_polyline_points(25, 1, 7, 0, false, quality_data{});
     ASSERT_TRUE(none);
     EXPECT_EQ(*none, 7);
+}
+
+TEST_F(PointOffsets, OwnerStepsOnPerMoveAndBackOnceAtTheEnd) {
+    // Lines in slots 1 to 5; the register starts on block 2 and ends n - 2 blocks on, one back without a move.
+    auto& b = testing::bind_zeroed_buffers();
+    for (int i = 1; i <= 5; ++i)
+        b.blocks[i] =
+            assemble_movement_block(compose_movement_head(head::stitch, SC_KIND_LINE, 0, 0, 0, point_attribute::last),
+                                    0, 10, 10, 0, zero_quality_data);
+    chain_link_sequential(6);
+    set_correspondence_flags_byte(table_switch::in_use);
+    const struct {
+        std::initializer_list<vec> moves;
+        block_no owner_after;
+    } rows[] = {{{}, 1}, {{{100, 0}}, 2}, {{{100, 0}, {0, 50}}, 3}};
+    for (const auto& r : rows) {
+        set_current_owner(2);
+        const std::int16_t n = set_points(r.moves);
+        ASSERT_TRUE(stitch_polyline_points(25, n, 0, 0, true, quality_data{})) << n;
+        EXPECT_EQ(get_current_owner(), r.owner_after) << n;
+    }
+    set_correspondence_flags_byte(0);
 }
 
 } // namespace

@@ -57,11 +57,15 @@ TEST(StepZigzag, NewStepsBeforeTheCornerNameTheBlockBefore) {
     // Along (60, 0), (100, 100) at about 20.1 the third step is (40, 0) to (60, 0), ending on the corner:
     // its first half, up to (50, 0), still belongs to the feed's segment. Centred, no quarter holds the
     // corner, and all four keep point 1.
+    // Splitting (60, 0) at (55, 0) leaves the steps as they are, but now the corner (55, 0) falls in the
+    // last quarter of that third step, from (55, 0) to (60, 0): the three quarters before it go to point 1
+    // and the merged steps 4 and 5 with them.
     const row rows[] = {
         {{{60, 0}, {0, 60}}, zigzag(0, 8, 25), "0 | 4 x 1 | 6 x 2 | 3"},
         {{{60, 0}, {0, 60}}, zigzag(2, 8, 25), "0 | 4 x 1 | 7 x 2 | 3"},
         {{{60, 0}, {100, 100}}, zigzag(0, 10, 20), "0 | 5 x 1 | 15 x 2 | 3"},
         {{{60, 0}, {100, 100}}, zigzag(2, 10, 20), "0 | 4 x 1 | 17 x 2 | 3"},
+        {{{55, 0}, {5, 0}, {100, 100}}, zigzag(2, 10, 20), "0 | 4 x 1 | 2 x 2 | 15 x 3 | 4"},
     };
     for (const row& r : rows) {
         auto p = pattern{}

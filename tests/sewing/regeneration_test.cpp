@@ -231,6 +231,13 @@ TEST(Regeneration, BrokenShapeChains) {
         auto p = pattern{}.add(s).end();
         EXPECT_EQ(p.result(), points == 300 ? 0 : SC_RESULT_POINT_LIST_FULL) << points;
     }
+
+    // A control block with an even byte 0 is broken, but like any function code it ends the group before
+    // it: the single stitch in front is sewn first, and its own failure (length 212) is the one reported.
+    sc_block_record broken{};
+    broken.head = 0x02;
+    broken.code = 0x05;
+    EXPECT_EQ(pattern{}.stitch(150, 150).block(broken).end().result(), SC_RESULT_STITCH_TOO_LONG);
 }
 
 TEST(RescaleStitchPitch, KeepsTheStitchCountOfAScaledMove) {

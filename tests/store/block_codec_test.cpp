@@ -32,11 +32,11 @@ TEST(BlockCodec, MovementHeadKeepsOnlyWhatTheKindCarries) {
         std::uint8_t kind, section, joined, zigzag, attribute, byte0, byte1;
     };
     const row rows[] = {
-        {0x04, 0x08, 0x80, 0x02, 1, 0xC4, 0x08},    // a single stitch has no zigzag, join or attribute
-        {0x08, 0x18, 0x80, 0, 0, 0xC8, 0x18},       // joined only with the multiple modes
-        {0x08, 0x10, 0x80, 0x02, 0, 0xCA, 0x90},
-        {0x10, 0, 0, 0, 2, 0xD0, 0x01},             // an arc point before the last is 1
-        {0x18, 0, 0, 0, 3, 0xD8, 0x00},             // an unknown attribute is dropped
+        {0x04, 0x08, 0x80, 0x02, 1, 0xC4, 0x08}, // a single stitch has no zigzag, join or attribute
+        {0x08, 0x18, 0x80, 0, 0, 0xC8, 0x18},    // joined only with the multiple modes
+        {0x08, 0x10, 0x80, 0x02, 0, 0xCA, 0x90}, // and with the zigzag flag of a shaped stitch
+        {0x10, 0, 0, 0, 2, 0xD0, 0x01},          // an arc point before the last is 1
+        {0x18, 0, 0, 0, 3, 0xD8, 0x00},          // an unknown attribute is dropped
         {0x14, 0, 0, 0, 2, 0xD4, 0x02},
     };
     for (const row& r : rows) {
@@ -93,6 +93,19 @@ TEST(BlockCodec, PendingValueKeepsTheTargetsValue) {
     fresh.body.value.value = 5;
     ASSERT_EQ(encode_block(d, fresh), ok);
     EXPECT_EQ(fresh.body.value.value, 5);
+}
+
+// Only a feed (a movement head without the stitch flag) drops the attributes it is given.
+TEST(BlockCodec, AssembledBlockKeepsAttributesUnlessAFeed) {
+    quality_data q{};
+    q.tension_value = 4;
+    struct row {
+        std::uint8_t byte0;
+        std::uint8_t tension;
+    };
+    for (const row r : {row{0x88, 0}, row{0xC8, 4}, row{0x08, 4}})
+        EXPECT_EQ(assemble_movement_block({r.byte0, 0}, 0, 0, 1, 1, q).body.movement.quality.tension_value, r.tension)
+            << int(r.byte0);
 }
 
 TEST(QualityCodec, PacksNibblesAndKeepsTheSpare) {

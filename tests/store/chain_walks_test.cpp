@@ -170,6 +170,24 @@ TEST(ChainWalks, ShapeUnitsAndSections) {
     EXPECT_EQ(find_shape_end(6).code(), err_not_movement);
 }
 
+// Records that the walks meet only in a damaged or odd chain: an empty record whose byte 0 carries kind or
+// stitch bits is no point of a shape, and a start back-tack opens a unit only once.
+TEST(ChainWalks, EmptyRecordsAndRepeatedBacktacks) {
+    block_record empty_arc{};
+    empty_arc.head = SC_KIND_ARC; // empty: below the movement marker, byte 1 of 0
+    lay({feed(), empty_arc});
+    EXPECT_EQ(answer(find_prev_movement_block(2, walk_mode::owners)), 2);
+
+    block_record empty_stitch{};
+    empty_stitch.head = head::stitch;
+    empty_stitch.code = point_attribute::ordinary;
+    lay({feed(), empty_stitch, line_end()});
+    EXPECT_EQ(answer(find_section_start(3)), 3);
+
+    lay({start_backtack(), start_backtack(), trailer()});
+    EXPECT_EQ(answer(find_shape_unit_end(1)), 2);
+}
+
 TEST(ChainWalks, ShapePointCount) {
     auto& b = bind_zeroed_buffers();
     for (const int points : {300, 301}) {

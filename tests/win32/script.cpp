@@ -129,7 +129,7 @@ void conversions() {
 
 int main(int argc, char** argv) {
     if (!host::open_library(argc, argv)) return 2;
-    // Every export of the list, under the name and argument bytes that a host looks up.
+        // Every export of the list, under the name and argument bytes that a host looks up.
 #define EXPORT(name, bytes) (void)need(#name, bytes);
 #include "export_table.inc"
 #undef EXPORT
