@@ -131,10 +131,7 @@ status add_start_backtack(int n, int strokes, sewn_pass& pass) {
         if (!run) return run.error();
         replaced_from = *run;
         // A lead that merged into nothing takes the code 2 in front of the old feeds along.
-        constexpr int first_removable = 2;
-        if (lead == 0 && replaced_from >= first_removable &&
-            (stitch_at(replaced_from - 1).code & code::mask) == code::code_2)
-            --replaced_from;
+        if (lead == 0 && code2_before_feed_run(replaced_from)) --replaced_from;
     }
     const auto copies = generate_start_backtack(n, strokes, pass.first, behind_seam + lead);
     if (!copies) return copies.error();

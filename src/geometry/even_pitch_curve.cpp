@@ -105,23 +105,28 @@ void step_owner_back(owners mode) {
     vec b;
     walk w;
     block_no owner = get_current_owner();
+    // Appends one step; with owners, its record is stamped in advance.
+    const auto append = [&](vec step) -> status {
+        if (w.count >= step_list_capacity) return err_too_many_steps;
+        steps[static_cast<std::size_t>(w.count)] = step;
+        if (mode != owners::none) {
+            TRY(set_correspondence_record(first, owner));
+            ++first;
+        }
+        ++w.count;
+        return ok;
+    };
     for (int k = 1; k < point_count; ++k) {
         const point& v = point_at(k);
         b = a + vec{v.x, v.y};
         bool from_centre = false;
         while (const auto p = circle_segment_intersection(pitch, q, a, b, from_centre)) {
             from_centre = true;
-            if (w.count >= step_list_capacity) return err_too_many_steps;
             const vec step{truncate_to_i16(p->x - sum.x), truncate_to_i16(p->y - sum.y)};
-            steps[static_cast<std::size_t>(w.count)] = step;
-            if (mode != owners::none) {
-                TRY(set_correspondence_record(first, owner));
-                ++first;
-            }
+            TRY(append(step));
             w.length += static_cast<double>(hypot_f64(step.x, step.y));
             sum += step;
             q = *p;
-            ++w.count;
         }
         step_owner_forward(mode);
         if (mode == owners::per_segment) owner = get_current_owner();
@@ -135,12 +140,7 @@ void step_owner_back(owners mode) {
         step_owner_back(mode);
         if (mode == owners::per_segment) owner = get_current_owner();
         if (w.count == 0 || d >= pitch / 2.0) {
-            steps[static_cast<std::size_t>(w.count)] = rest;
-            if (mode != owners::none) {
-                TRY(set_correspondence_record(first, owner));
-                ++first;
-            }
-            ++w.count;
+            TRY(append(rest));
         } else {
             steps[static_cast<std::size_t>(w.count - 1)] += rest;
             if (mode != owners::none) TRY(set_correspondence_record(first - 1, owner));

@@ -228,6 +228,11 @@ result<int> feed_run_start(int n) {
     return first;
 }
 
+bool code2_before_feed_run(int first) {
+    constexpr int first_removable = 2;
+    return first >= first_removable && (stitch_at(first - 1).code & code::mask) == code::code_2;
+}
+
 result<std::int16_t> insert_feed_merged(vec move, stitch_no n, stitch_no anchor, feed_merge mode) {
     const auto run = feed_run_start(n);
     if (!run) return run.error();
@@ -252,9 +257,7 @@ result<std::int16_t> insert_feed_merged(vec move, stitch_no n, stitch_no anchor,
     int end = *written;
 
     if (mode == feed_merge::at_anchor) return static_cast<std::int16_t>(end - anchor);
-    // A run that came out empty takes the code 2 that stood in front of it along.
-    constexpr int first_removable = 2;
-    if (*count == 0 && first >= first_removable && (stitch_at(first - 1).code & code::mask) == code::code_2) {
+    if (*count == 0 && code2_before_feed_run(first)) {
         TRY(move_stitch_records(first, first - 1, end - first));
         --end;
     }

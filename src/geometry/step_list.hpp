@@ -53,6 +53,10 @@ bool is_polyline_closed(vec sum, std::int16_t count);
 // While the correspondence table is in use the run holds only feeds of record n - 1's owner.
 [[nodiscard]] result<int> feed_run_start(int n);
 
+// True when the feed run that begins at stitch `first` stands behind an automatic code 2, which goes with
+// the run when the run comes out empty. Records 0 and 1 never count.
+bool code2_before_feed_run(int first);
+
 enum class feed_merge : std::int16_t { in_place = 0, at_anchor = 1 };
 // Writes a feed of `move` ending at stitch n, merged with the feed run before n (feed_run_start) into one
 // run of steps of at most 120 that keeps the owner of the feeds it replaces; a code 2 comes first when the

@@ -39,9 +39,10 @@ bool edit_open = false;
 // cheap.
 bool corners_numbered = false;
 
-// Subcodes of the settings class that keep their group from being sewn.
+// Subcodes of the settings class that keep their group from being sewn; the library never writes them.
+constexpr std::uint8_t unsewn_group_subcodes[] = {8, 16, 17, 18, 20, 21, 22};
 constexpr bool holds_group_back(std::uint8_t sub) {
-    return sub == 8 || sub == 16 || sub == 17 || sub == 18 || sub == 20 || sub == 21 || sub == 22;
+    return std::ranges::find(unsewn_group_subcodes, sub) != std::end(unsewn_group_subcodes);
 }
 
 constexpr std::int16_t letter_of_kind(std::uint8_t kind) {
