@@ -226,7 +226,7 @@ typedef struct sc_pattern_header {
     uint8_t pf_height;
     uint8_t lomlom[2]; /* bytes 69-70 */
     uint8_t spare_71;
-    int16_t parameter_36; /* word 36 */
+    int16_t copied_stitch_count; /* word 36: the stitch count td_vu2uu copied */
     int16_t unused_37;
     int16_t parameter_38; /* words 38-42, parameters of single exports */
     int16_t parameter_39;
@@ -320,6 +320,144 @@ enum {
 SC_API uint16_t SC_CALL td_qq2qu_Making(sc_stitch_record* stitches, sc_correspondence_record* owners,
                                         sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
                                         uint32_t ignored);
+
+/*
+ * Record streams: a 64-byte stream header, then 8-byte records from byte 64; record 0 is never read, and the
+ * stream ends with an end record (code 30 or 31). td_kk2qq_byte reads a big-endian stream of at most 4999
+ * records, td_kk2qq_byte_20000Block one of at most 19999, td_wv2qq_byte a little-endian stream of at most
+ * 1999. The block buffer is cleared whole, the records become blocks from slot 1 on, the pattern is
+ * regenerated, and the pattern image (an 80-byte header, the blocks, the correspondence table and the stitch
+ * list) is written over `stream`, whose buffer must hold 720080 bytes (its size is not checked); `length`
+ * receives the image's length.
+ * A record keeps only the parameters its block has room for: a code 19 or 25 loses its own. A code-0x2A record
+ * of a big-endian stream makes no block but changes the PF-height level (byte 8) of the blocks; in a
+ * little-endian stream it is an ordinary control record. The image of a little-endian stream is named by the
+ * first three characters of the decimal text of its number (bytes 0-1), zero bytes after them.
+ * Answers: 0; SC_RESULT_FAILED (51) when no end record lies within the limit (the block buffer holds the
+ * records converted; neither block_count, the stream buffer nor `length` is written); a failed regeneration's
+ * code; 55 or 56 when the end block cannot be appended (the image has been written then). The image shows the
+ * pattern before that end block.
+ */
+SC_API uint16_t SC_CALL td_kk2qq_byte(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                      sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
+                                      uint8_t* stream, uint32_t* length);
+SC_API uint16_t SC_CALL td_kk2qq_byte_20000Block(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                                 sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
+                                                 uint8_t* stream, uint32_t* length);
+SC_API uint16_t SC_CALL td_wv2qq_byte(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                      sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
+                                      uint8_t* stream, uint32_t* length);
+
+/*
+ * td_uu_vu2k: converts a compact stitch list, 4-byte records at the start of the stitch-list buffer with
+ * stitch_count records and an end record of code byte 31 within the first 8000, into blocks from slot 1
+ * on, and rebuilds the pattern from them. A record is {code byte, p1, dx, dy}, the moves in sign-and-magnitude
+ * (bit 7 the sign); the library rewrites them in two's complement in place, up to the end record. Each stitch
+ * with a move becomes a straight-line stitch block, each run of feeds one feed block with their sum (a code 27
+ * or any other record ends the run), codes 2, 4-7, 11-13, 20, 28, 29 and 30 control blocks; other codes are
+ * dropped. Mode 16 normalises the list first: records of codes other than 1-7, 11-13 and 31 are dropped (codes
+ * 27 and 28 among them); then, up to the end record, stitches without a move are dropped, and every feed that
+ * is not followed by a feed, or after which the feeds turn by 15 degrees or more, becomes code 27.
+ * Answers: 0; SC_RESULT_COMPACT_NO_END (232) when no end record lies within 8000 records, with every buffer
+ * unchanged; 55 for more than 8000 records to normalise; 56 for 20000 records or more not normalised; 59 when
+ * normalising must rewrite a stitch or feed longer than 127; 51 for a feed run whose sum leaves -32768..32767
+ * or a record that normalising cannot move (codes 19 and 25, a code-29 p1 of 4 or more); otherwise what a
+ * rebuild answers. Failing before the rebuild, it leaves the blocks converted so far and the list with its
+ * signs fixed (and normalised, when only the conversion failed); a failed normalisation leaves stitch_count
+ * as passed when it failed while dropping codes, else at the count after dropping them.
+ */
+SC_API uint16_t SC_CALL td_uu_vu2k(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                   sc_block_record* blocks, sc_point* points, sc_pattern_header* header, int16_t mode);
+
+/*
+ * td_vu2uu: copies the first 8000 records of the stitch list bound by the most recent call that took the five
+ * buffers into `destination` (128000 bytes), whatever that call's stitch count, and the stitch_count of
+ * `header` into its copied_stitch_count.
+ * Answers: 0; SC_RESULT_FAILED (51), writing nothing, when no call has bound buffers yet.
+ */
+SC_API uint16_t SC_CALL td_vu2uu(uint32_t ignored, sc_stitch_record* destination, sc_pattern_header* header);
+
+/*
+ * fGet_Udat: reads the pattern file at `path` (an 80-byte header whose bytes 4-7 give the byte length of the
+ * blocks that follow), rebuilds the pattern from its blocks and rewrites the file in place: the header (sizes
+ * at bytes 4-11, "DLLQ" at bytes 60-63, the rest as read), the blocks, the correspondence table and the
+ * stitch list. The file is not truncated: bytes of an older, longer content stay behind the new end. A byte
+ * length that is no multiple of 16 reads its last bytes into the start of one more record, which the pattern
+ * does not count.
+ * Answers: 0; SC_RESULT_FILE_OPEN (1000); SC_RESULT_FILE_SHORT (1002) for a file shorter than its header
+ * states; SC_RESULT_FILE_NO_BLOCKS (1004) for a byte length below 16; SC_RESULT_BLOCK_BUFFER_FULL (56) for a
+ * byte length above 320000, before anything is read into the block buffer; SC_RESULT_FILE_WRITE (1003) when
+ * a write, the flush or the close fails (the file may then be partly rewritten); otherwise a failed rebuild's
+ * code, with the file left unwritten.
+ */
+SC_API uint16_t SC_CALL fGet_Udat(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header, const char* path);
+
+/*
+ * tkx_kdate_merge: turns every run of stitches no longer than `limit` into one smooth curve, in place. A
+ * stitch block is short when the length of its move is at most `limit`; consecutive short stitch blocks
+ * become smooth-curve points with point attribute 1, the last of them 0. Any other block (an end block, a
+ * function code, a feed, a shape trailer, a longer stitch) ends a run and keeps its bytes. The stitch list is
+ * then rebuilt, and header words 15, 19, 20, 23 and 24 read 2, 1, 0, 0 and 0 afterwards.
+ * tkx_dxf_kdate_merge does the same on a block image in big-endian field order (an 80-byte header whose
+ * bytes 4-5 give the block byte length L, big-endian, then the blocks): it copies the L bytes into `blocks`
+ * (the pattern ends with them: what the buffer held behind them is cleared for one record and never read),
+ * merges with `limit` taken as unsigned, and writes at most L bytes of blocks back from image byte 80. The
+ * image header comes back unchanged, its length included. The block buffer is left in big-endian order.
+ * Answers: 0; the code of a failed rebuild of the buffers as they came; or, when the merged curves cannot be
+ * sewn, the library's internal code as a 16-bit value (0xFFBA: points of one run that differ in pitch, speed,
+ * zigzag or section, 0xFFCC: a run of single stitches, which have no pitch, 0xFFD4: more than 300 points), with
+ * the blocks and the stitch list as they were and the image unwritten.
+ */
+SC_API uint16_t SC_CALL tkx_kdate_merge(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                        sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
+                                        int16_t limit);
+SC_API uint16_t SC_CALL tkx_dxf_kdate_merge(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                            sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
+                                            uint8_t* image, uint16_t limit);
+
+/*
+ * Record checks. td_QBlockData_chk judges the first 19999 16-byte records of `blocks`, td_kk2qq_chk the first
+ * 4999 8-byte stream records of `records`, the i-th record (counting from 1) into mark i, so that mark 0 reads
+ * 0; every one of the 20000 (5000) marks is written. Mark i receives 0, 29 (a code that may not stand there,
+ * or a 0x20-class record of an unknown subcode) or, for a stream, 40 (the running level of the code-42
+ * records leaves 0..240).
+ * tkx_codechk marks the function-code faults among records first..last of `stitches`, each judged against the
+ * records before it, in `marks` (20000 entries, all written, 0 for no fault): 0xFFFE code 2 right after code
+ * 20; 0xFFFD code 6 after another code 6; 0xFFFC code 6 not right after a feed; 0xFFFB a function used both
+ * through its own code (5, 11, 12, 13, or 29 with a value of 0-12) and through code-25 switches in the list;
+ * 0xFFFA switched on twice; 0xFFF9 switched off twice; 0xFFF8 switched off but never on; 0xFFF7 code 4, 5, 7
+ * or 20 right after the same code; 0xFF9D code 31 whose nearest stitch, code 2, code 7 or feed before it is a
+ * stitch or a code 7, or that stands within the first two records. A function number outside 0..16 gets no
+ * mark. The records are read whatever stitch_count says, and no header word changes; a last of 20000 or more
+ * checks up to record 19999, and a negative last, or one below first, checks nothing.
+ * All three leave `header` (tkx_codechk also `stitches`) bound until the next call that binds.
+ * Answers: 0 or 0xFFFF (-1) when a mark is set (td_kk2qq_chk counts only marks 0 to block_count - 1, at most
+ * 5000); tkx_codechk the number of records marked.
+ */
+SC_API uint16_t SC_CALL td_QBlockData_chk(const sc_block_record* blocks, sc_pattern_header* header, uint16_t* marks);
+SC_API uint16_t SC_CALL td_kk2qq_chk(const uint8_t* records, sc_pattern_header* header, uint32_t ignored,
+                                     uint16_t* marks);
+SC_API uint16_t SC_CALL tkx_codechk(sc_stitch_record* stitches, sc_pattern_header* header, uint16_t first, int16_t last,
+                                    uint16_t* marks);
+
+/*
+ * tkx_1ku_2_1k: the block that stands for one stitch record: a stitch becomes the single stitch {0xC4, 0, speed
+ * bits, 200, dx, dy} with tension value 1, a feed (code 3 or 27) {0x88, 0, 0, 120, dx, dy}, code 19 carries its
+ * bytes 2-15 along, codes 25 and 28 their record bytes 2 and 4 as p1 and p2, code 29 its byte 2 as p1, and any
+ * other code becomes {1, code} with nothing else. Reads no buffer. Answers 0.
+ */
+SC_API uint16_t SC_CALL tkx_1ku_2_1k(const sc_stitch_record* stitch, sc_block_record* block);
+/* tkx_memcpy: copies `count` bytes; the two areas may overlap. Answers 0. */
+SC_API uint16_t SC_CALL tkx_memcpy(void* destination, const void* source, uint32_t count);
+/*
+ * tdarcrck: whether the circle through (0, 0), (x1, y1) and (x2, y2) has a radius of at least
+ * `minimum_radius`. Answers 0, or SC_RESULT_NO_CIRCLE (76) for points on one line or a smaller circle.
+ */
+SC_API uint16_t SC_CALL tdarcrck(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t minimum_radius);
+/* td_kk2vv_byte: reads and writes nothing. Answers 0. */
+SC_API uint16_t SC_CALL td_kk2vv_byte(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f,
+                                      uint32_t g, uint32_t h);
 
 #ifdef __cplusplus
 }

@@ -25,7 +25,7 @@ static_assert(sizeof(quality_data) == 8);
 static_assert(sizeof(point) == 4);
 static_assert(sizeof(pattern_header) == SC_HEADER_BYTES);
 static_assert(offsetof(pattern_header, tension_mode) == 62);
-static_assert(offsetof(pattern_header, parameter_36) == 72);
+static_assert(offsetof(pattern_header, copied_stitch_count) == 72);
 static_assert(offsetof(pattern_header, code19_parameters) == 86);
 static_assert(offsetof(block_record, body.movement.quality) == 8);
 static_assert(offsetof(stitch_record, quality) == 8);

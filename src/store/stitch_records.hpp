@@ -77,9 +77,13 @@ struct compact_record {
 };
 static_assert(sizeof(compact_record) == 4);
 
+// A compact record as the reader gives it. `xy` is the move of most codes, (p1, p2) of codes 25 and 28 and
+// (p1, 0) of code 29.
 struct compact_entry {
     std::uint8_t code_byte = 0;
     vec xy;
+
+    constexpr std::uint8_t code() const { return code_byte & code::mask; }
 };
 
 // Index i of `list`: err_stitch_index at 8000 or more, or past the end of `list`; err_failed below 0.

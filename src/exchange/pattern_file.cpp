@@ -1,0 +1,89 @@
+// Reading a pattern file back and rewriting it with the data derived from its blocks.
+#include "exchange/pattern_file.hpp"
+
+#include "frame/file_header.hpp"
+#include "frame/rebuild.hpp"
+#include "store/host.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+namespace sc {
+namespace {
+
+inline constexpr host_code host_file_open = SC_RESULT_FILE_OPEN;
+inline constexpr host_code host_file_short = SC_RESULT_FILE_SHORT;
+inline constexpr host_code host_file_write = SC_RESULT_FILE_WRITE;
+inline constexpr host_code host_file_no_blocks = SC_RESULT_FILE_NO_BLOCKS;
+
+constexpr std::uint32_t block_buffer_bytes = block_capacity * sizeof(block_record);
+
+// A file open for reading and update, closed when it goes out of scope unless close() ran first.
+class update_file {
+  public:
+    explicit update_file(const char* path) : file_(path != nullptr ? std::fopen(path, "r+b") : nullptr) {}
+    ~update_file() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    update_file(const update_file&) = delete;
+    update_file& operator=(const update_file&) = delete;
+
+    bool is_open() const { return file_ != nullptr; }
+    bool read(void* to, std::size_t bytes) { return std::fread(to, 1, bytes, file_) == bytes; }
+    bool write(const void* from, std::size_t bytes) { return std::fwrite(from, 1, bytes, file_) == bytes; }
+    void rewind() { std::rewind(file_); }
+    // Whether everything written reached the file: a failed flush or close loses buffered bytes.
+    bool close() {
+        const bool flushed = std::fflush(file_) == 0;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        return flushed && closed;
+    }
+
+  private:
+    std::FILE* file_;
+};
+
+std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(bytes[at + i]) << (8 * i);
+    return v;
+}
+
+// Bytes of `count` records of `size`; a count outside the tables is cut to them.
+std::size_t bytes_of(int count, std::size_t size, int capacity) {
+    return static_cast<std::size_t>(std::clamp(count, 0, capacity)) * size;
+}
+
+} // namespace
+
+host_code reload_pattern_file(const char* path) {
+    update_file file(path);
+    if (!file.is_open()) return host_file_open;
+
+    const auto file_header = pattern_file_header();
+    if (!file.read(file_header.data(), file_header.size())) return host_file_short;
+    const std::uint32_t block_bytes = u32_at(file_header, file_header_at::block_bytes);
+    if (block_bytes > block_buffer_bytes) return host_block_buffer_full; // refused before a byte is read
+    header().block_count = static_cast<std::int16_t>(block_bytes / sizeof(block_record));
+    if (header().block_count == 0) return host_file_no_blocks;
+    if (!file.read(bound().blocks, block_bytes)) return host_file_short;
+
+    if (const status built = build_pattern_from_blocks(header().block_count); built != ok) return map_error_code(built);
+    write_image_tag();
+
+    // The build recorded the sizes it wrote into the header; the parts follow in the order of the header.
+    const int stitches = image_stitch_count();
+    file.rewind();
+    const bool written =
+        file.write(file_header.data(), file_header.size()) &&
+        file.write(bound().blocks, bytes_of(header().block_count, sizeof(block_record), block_capacity)) &&
+        file.write(bound().owners, bytes_of(stitches, sizeof(correspondence_record), stitch_capacity)) &&
+        file.write(bound().stitches, bytes_of(stitches, sizeof(stitch_record), stitch_capacity));
+    if (!written) return host_file_write;
+    return file.close() ? host_ok : host_file_write;
+}
+
+} // namespace sc
