@@ -38,6 +38,7 @@ std::uint16_t call(entry fn, std::initializer_list<arg> args) {
     const void* f = fn;
     std::uint32_t r = 0;
     switch (n) {
+    case 2: r = reinterpret_cast<std::uint32_t (*)(slot, slot)>(f)(s[0], s[1]); break;
     case 3: r = reinterpret_cast<std::uint32_t (*)(slot, slot, slot)>(f)(s[0], s[1], s[2]); break;
     case 4: r = reinterpret_cast<std::uint32_t (*)(slot, slot, slot, slot)>(f)(s[0], s[1], s[2], s[3]); break;
     case 5:

@@ -3,8 +3,10 @@
 #include "host_call.hpp"
 #include "support/pattern.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -125,6 +127,222 @@ void conversions() {
     end_and_make("19000 blocks", large);
 }
 
+// Calls an export on the pattern's five buffers followed by `extra`.
+template <class... Extra>
+std::uint16_t call_on(host::entry fn, pattern& p, Extra... extra) {
+    return host::call(fn, {host::ptr(&p.stitch_at(0)), host::ptr(&p.owner_at(0)), host::ptr(&p.block_at(0)),
+                           host::ptr(&p.point_at(0)), host::ptr(&p.header()), extra...});
+}
+
+void report_bytes(const char* step, std::uint16_t result, const void* data, std::size_t bytes) {
+    std::printf("%-28s result %5u  bytes %7zu  %016llx\n", step, result, bytes,
+                static_cast<unsigned long long>(digest(data, bytes)));
+}
+
+// A record stream: its 64-byte header, an unread record 0, then the records, most significant byte first or
+// last; the buffer has room for the image written over it.
+struct stream {
+    bool big_endian;
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(720080);
+    std::size_t at = 72;
+
+    explicit stream(bool be) : big_endian(be) {
+        const char id[] = {'S', 'C', '1'};
+        std::memcpy(bytes.data(), id, 3);
+        bytes[6] = 9;
+        for (std::size_t i = 16; i < 32; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+        for (std::size_t i = 32; i < 40; ++i) bytes[i] = static_cast<std::uint8_t>('a' + i - 32);
+        bytes[42] = 1;
+        bytes[43] = 2;
+    }
+    void word(std::size_t offset, int v) {
+        const auto u = static_cast<std::uint16_t>(v);
+        bytes[offset] = static_cast<std::uint8_t>(big_endian ? u >> 8 : u);
+        bytes[offset + 1] = static_cast<std::uint8_t>(big_endian ? u : u >> 8);
+    }
+    stream& move(std::uint8_t b0, std::uint8_t b1, std::uint8_t pitch, int dx, int dy) {
+        bytes[at] = b0;
+        bytes[at + 1] = b1;
+        bytes[at + 3] = pitch;
+        word(at + 4, dx);
+        word(at + 6, dy);
+        at += 8;
+        return *this;
+    }
+    stream& control(std::uint8_t code, std::uint8_t b2 = 0, std::uint8_t b3 = 0) {
+        bytes[at] = 1;
+        bytes[at + 1] = code;
+        bytes[at + 2] = b2;
+        bytes[at + 3] = b3;
+        at += 8;
+        return *this;
+    }
+};
+
+stream sample_stream(bool big_endian) {
+    stream s(big_endian);
+    s.move(0x88, 0, 120, 40, -20)
+        .move(0xC8, 0, 25, 100, 0)
+        .control(42, 0xF6)
+        .move(0xD8, 1, 20, 0, 60)
+        .move(0xD8, 0, 20, -50, 10)
+        .control(2)
+        .move(0x88, 0, 120, -90, -50)
+        .move(0xC4, 0, 0, 12, 5)
+        .control(31);
+    return s;
+}
+
+void streams() {
+    const struct {
+        const char* name;
+        bool big_endian;
+    } kinds[] = {{"td_kk2qq_byte", true}, {"td_kk2qq_byte_20000Block", true}, {"td_wv2qq_byte", false}};
+    for (const auto& kind : kinds) {
+        const host::entry fn = need(kind.name, 28);
+        if (fn == nullptr) continue;
+        pattern p;
+        stream s = sample_stream(kind.big_endian);
+        std::uint32_t length = 0;
+        const std::uint16_t r = call_on(fn, p, host::ptr(s.bytes.data()), host::ptr(&length));
+        report(kind.name, r, p);
+        report_bytes("  image", r, s.bytes.data(), length);
+        stream open(kind.big_endian);
+        open.move(0xC8, 0, 25, 100, 0);
+        report(kind.name, call_on(fn, p, host::ptr(open.bytes.data()), host::ptr(&length)), p);
+    }
+}
+
+// A compact list: code byte, parameter and two sign-and-magnitude move bytes per record.
+void compact_lists() {
+    const host::entry to_blocks = need("td_uu_vu2k", 24);
+    const host::entry copy_out = need("td_vu2uu", 12);
+    if (to_blocks == nullptr || copy_out == nullptr) return;
+    const std::uint8_t records[][4] = {{3, 0, 10, 0},   {3, 0, 10, 0},  {3, 0, 0, 10}, {0x21, 0, 5, 0x85},
+                                       {1, 0, 0x81, 2}, {1, 0, 0, 0},   {6, 0, 0, 0},  {3, 0, 0x8A, 0},
+                                       {3, 0, 0x8A, 1}, {1, 0, 30, 30}, {20, 0, 0, 0}, {31, 0, 0, 0}};
+    for (const std::int16_t mode : {std::int16_t{0}, std::int16_t{16}}) {
+        pattern p;
+        std::memcpy(&p.stitch_at(0), records, sizeof records);
+        p.header().stitch_count = static_cast<std::int16_t>(std::size(records));
+        report(mode == 0 ? "td_uu_vu2k" : "td_uu_vu2k mode 16", call_on(to_blocks, p, host::i16(mode)), p);
+        std::vector<sc_stitch_record> copy(8000);
+        sc_pattern_header header{};
+        const std::uint16_t r = host::call(copy_out, {host::u32(0), host::ptr(copy.data()), host::ptr(&header)});
+        report_bytes("  td_vu2uu", r, copy.data(), copy.size() * sizeof(sc_stitch_record));
+    }
+}
+
+void record_checks() {
+    pattern p;
+    p.feed(20, 0).line(60, 0, pitch(20)).function(9).function(28, 2).function(28, 3).function(SC_CODE_END_OF_PATTERN);
+    std::vector<std::uint16_t> marks(SC_BLOCK_CAPACITY);
+    if (const host::entry fn = need("td_QBlockData_chk", 12)) {
+        const std::uint16_t r =
+            host::call(fn, {host::ptr(&p.block_at(1)), host::ptr(&p.header()), host::ptr(marks.data())});
+        report_bytes("td_QBlockData_chk", r, marks.data(), marks.size() * 2);
+    }
+    if (const host::entry fn = need("td_kk2qq_chk", 16)) {
+        stream s = sample_stream(true);
+        s.control(42, 100).control(42, 100).control(42, 50).control(19);
+        p.header().block_count = 14;
+        const std::uint16_t r = host::call(fn, {host::ptr(s.bytes.data() + 72), host::ptr(&p.header()),
+                                                host::u32(0xDEADBEEF), host::ptr(marks.data())});
+        report_bytes("td_kk2qq_chk", r, marks.data(), 5000 * 2);
+    }
+    if (const host::entry fn = need("tkx_codechk", 20)) {
+        pattern codes;
+        codes.feed(10, 0).function(25, 2, 1).line(40, 0, pitch(20)).function(12).function(6).function(25, 0, 0);
+        codes.function(SC_CODE_END_OF_PATTERN);
+        (void)call_on(qq2qu, codes, host::u32(0));
+        const std::uint16_t r =
+            host::call(fn, {host::ptr(&codes.stitch_at(0)), host::ptr(&codes.header()), host::u16(0),
+                            host::i16(static_cast<std::int16_t>(codes.stitch_count())), host::ptr(marks.data())});
+        report_bytes("tkx_codechk", r, marks.data(), marks.size() * 2);
+    }
+    if (const host::entry fn = need("tkx_1ku_2_1k", 8)) {
+        const sc_stitch_record stitch{0x41, 0, 7, 5, -3, {}};
+        sc_block_record block{};
+        report_bytes("tkx_1ku_2_1k", host::call(fn, {host::ptr(&stitch), host::ptr(&block)}), &block, sizeof block);
+    }
+    if (const host::entry fn = need("tkx_memcpy", 12)) {
+        std::array<std::uint8_t, 32> bytes{};
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+        const std::uint16_t r = host::call(fn, {host::ptr(bytes.data() + 3), host::ptr(bytes.data()), host::u32(20)});
+        report_bytes("tkx_memcpy", r, bytes.data(), bytes.size());
+    }
+    if (const host::entry fn = need("tdarcrck", 20)) {
+        const std::int16_t cases[][5] = {{10, 0, 20, 0, 1}, {10, 10, 20, 0, 10}, {10, 10, 20, 0, 11}, {-7, 3, 5, 9, 4}};
+        for (const auto& c : cases) {
+            const std::uint16_t r =
+                host::call(fn, {host::i16(c[0]), host::i16(c[1]), host::i16(c[2]), host::i16(c[3]), host::i16(c[4])});
+            std::printf("%-28s result %5u\n", "tdarcrck", r);
+        }
+    }
+    if (const host::entry fn = need("td_kk2vv_byte", 32)) {
+        const std::uint16_t r = host::call(fn, {host::u32(1), host::u32(2), host::u32(3), host::u32(4), host::u32(5),
+                                                host::u32(6), host::u32(7), host::u32(8)});
+        std::printf("%-28s result %5u\n", "td_kk2vv_byte", r);
+    }
+}
+
+void drawing_merges() {
+    if (const host::entry fn = need("tkx_kdate_merge", 24)) {
+        pattern p;
+        p.feed(30, 0).stitch(20, 0).stitch(15, 10).stitch(10, 20).function(2).stitch(40, 0).stitch(8, -8).function(
+            SC_CODE_END_OF_PATTERN);
+        report("tkx_kdate_merge pitch 0", call_on(fn, p, host::i16(30)), p);
+        pattern q;
+        q.feed(30, 0).line(20, 0, pitch(200)).line(15, 10, pitch(200)).line(10, 20, pitch(200)).function(2);
+        q.line(40, 0, pitch(200)).line(8, -8, pitch(200)).function(SC_CODE_END_OF_PATTERN);
+        report("tkx_kdate_merge", call_on(fn, q, host::i16(30)), q);
+    }
+    if (const host::entry fn = need("tkx_dxf_kdate_merge", 28)) {
+        pattern p;
+        std::vector<std::uint8_t> image(80 + 6 * 16);
+        image[5] = static_cast<std::uint8_t>(6 * 16);
+        const auto put = [&](int slot, std::initializer_list<int> bytes) {
+            int i = 0;
+            for (const int b : bytes)
+                image[80 + static_cast<std::size_t>(slot) * 16 + static_cast<std::size_t>(i++)] =
+                    static_cast<std::uint8_t>(b);
+        };
+        put(1, {0x88, 0, 0, 120, 0, 50, 0, 0});
+        put(2, {0xC4, 0, 0, 200, 0, 20, 0, 5});
+        put(3, {0xC4, 0, 0, 200, 0, 18, 0xFF, 0xF6});
+        put(4, {0xC4, 0, 0, 200, 0, 90, 0, 0});
+        put(5, {1, 31});
+        report("tkx_dxf_kdate_merge", call_on(fn, p, host::ptr(image.data()), host::u16(25)), p);
+        report_bytes("  image", 0, image.data(), image.size());
+    }
+}
+
+// A pattern image saved as a file and read back; the file sits in the build tree.
+void pattern_files() {
+    const host::entry convert = need("td_kk2qq_byte", 28);
+    const host::entry reload = need("fGet_Udat", 24);
+    if (convert == nullptr || reload == nullptr) return;
+    pattern p;
+    stream s = sample_stream(true);
+    std::uint32_t length = 0;
+    (void)call_on(convert, p, host::ptr(s.bytes.data()), host::ptr(&length));
+    const char* path = "build/script-pattern.dat";
+    if (std::FILE* f = std::fopen(path, "wb")) {
+        std::fwrite(s.bytes.data(), 1, length, f);
+        std::fclose(f);
+    }
+    pattern q;
+    report("fGet_Udat", call_on(reload, q, host::ptr(path)), q);
+    std::vector<std::uint8_t> file(length);
+    if (std::FILE* f = std::fopen(path, "rb")) {
+        file.resize(std::fread(file.data(), 1, file.size(), f));
+        std::fclose(f);
+    }
+    std::remove(path);
+    report_bytes("  file", 0, file.data(), file.size());
+    report("fGet_Udat missing file", call_on(reload, q, host::ptr("build/no-such-pattern.dat")), q);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -135,5 +353,10 @@ int main(int argc, char** argv) {
 #undef EXPORT
     qq2qu = need("td_qq2qu_Making", 24);
     conversions();
+    streams();
+    compact_lists();
+    record_checks();
+    drawing_merges();
+    pattern_files();
     return failures == 0 ? 0 : 1;
 }
