@@ -42,7 +42,11 @@ static_assert(offsetof(pattern_header, repeat_count) == 34 && offsetof(pattern_h
 static_assert(offsetof(pattern_header, start_backtack_count) == 50 && offsetof(pattern_header, overlap_stroke) == 60);
 static_assert(offsetof(pattern_header, tension_mode) == 62 && offsetof(pattern_header, lomlom) + 2 == 71);
 
-constexpr std::size_t kept_header_bytes = 2 + 2 + 8 + 4 + 12 + 9;
+constexpr std::size_t kept_header_bytes = [] {
+    std::size_t total = 0;
+    for (const byte_range& r : kept_header_ranges) total += r.count;
+    return total;
+}();
 
 // The settings that an edit's regenerations move on, kept with the header words.
 struct edit_settings {

@@ -9,6 +9,7 @@
 #include "store/numeric.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -42,6 +43,13 @@ void mark_short_stitch_runs(int limit) {
 }
 
 std::uint16_t big_endian_u16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]); }
+
+// The 16-bit fields that the image stores big-endian.
+constexpr std::size_t trailer_width_at = offsetof(block_record, body.trailer.offset_width);
+constexpr std::size_t move_x_at = offsetof(block_record, body.movement.dx);
+constexpr std::size_t move_y_at = offsetof(block_record, body.movement.dy);
+constexpr std::size_t image_length_at = 4;
+static_assert(trailer_width_at == 2 && move_x_at == 4 && move_y_at == 6);
 
 void swap_bytes(block_record& r, std::size_t at) {
     auto* bytes = reinterpret_cast<std::uint8_t*>(&r);
@@ -85,10 +93,10 @@ status merge_short_stitches(int limit) {
 bool swap_block_byte_order(std::span<block_record> blocks) {
     for (block_record& r : blocks) {
         if (r.head == head::control && r.code == SC_CONTROL_SHAPE_TRAILER) {
-            swap_bytes(r, 2);
+            swap_bytes(r, trailer_width_at);
         } else if (r.head != head::control || !has_no_swapped_words(r.code)) {
-            swap_bytes(r, 4);
-            swap_bytes(r, 6);
+            swap_bytes(r, move_x_at);
+            swap_bytes(r, move_y_at);
         }
         if (r.head == head::control && code::is_end(r.code)) return true;
     }
@@ -96,7 +104,7 @@ bool swap_block_byte_order(std::span<block_record> blocks) {
 }
 
 std::uint16_t load_block_image(const std::uint8_t* image, block_record* blocks) {
-    const std::uint16_t block_bytes = big_endian_u16(image + 4);
+    const std::uint16_t block_bytes = big_endian_u16(image + image_length_at);
     auto* target = reinterpret_cast<std::uint8_t*>(blocks);
     std::memcpy(target, image + block_image_header_bytes, block_bytes);
     // The last record may be partial; it is completed with zeros, and an empty record follows it.

@@ -27,8 +27,9 @@ struct stitch_summary {
     vec min;
 };
 
-// Runs over the stitch list from record 0 to its first end record. The records past the count are zero
-// after every regeneration and would add nothing, so the scan ends at the count as well.
+// Runs over the stitch list from record 0 to its first end record, and never past the stitch count: the
+// summary describes the records the image carries. Behind the count lie the records that regeneration
+// dropped after a code 8 (which ends the list there) or moved down over a removed zero stitch.
 stitch_summary summarise_stitch_list() {
     stitch_summary s;
     vec position;

@@ -112,6 +112,13 @@ TEST(TkxKdateMerge, RunsOfShortStitchesBecomeOneCurveEndedByAnyOtherBlock) {
     }
 }
 
+// `n` lines of (10, 0) at pitch 10, each one short stitch.
+pattern short_lines(int n) {
+    pattern p;
+    for (int i = 0; i < n; ++i) p.line(10, 0, pitch(10));
+    return p.end();
+}
+
 TEST(TkxKdateMerge, ARegenerationThatFailsAnswersItsCodeAndPutsEverythingBack) {
     struct row {
         const char* what;
@@ -122,6 +129,7 @@ TEST(TkxKdateMerge, ARegenerationThatFailsAnswersItsCodeAndPutsEverythingBack) {
         {"a run of differing pitch", pattern{}.feed(5, 5).line(20, 0, pitch(10)).line(0, 20, pitch(12)).end(),
          raw(-70)},
         {"a run of single stitches, which have no pitch", pattern{}.stitch(10, 0).stitch(0, 10).end(), raw(-52)},
+        {"a curve of 301 points", short_lines(301), raw(-44)},
     };
     for (row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -134,6 +142,15 @@ TEST(TkxKdateMerge, ARegenerationThatFailsAnswersItsCodeAndPutsEverythingBack) {
         EXPECT_TRUE(same_records(&r.p.stitch_at(0), &before.stitch_at(0), records * sizeof(sc_stitch_record)));
         EXPECT_TRUE(same_records(&r.p.owner_at(0), &before.owner_at(0), records * sizeof(sc_correspondence_record)));
     }
+}
+
+TEST(TkxKdateMerge, ACurveOf300PointsIsSewn) {
+    pattern p = short_lines(300);
+    ASSERT_EQ(p.result(), 0);
+    EXPECT_EQ(p.call(&tkx_kdate_merge, std::int16_t{10}), 0);
+    EXPECT_EQ(p.block_at(1).head, 0xD4);
+    EXPECT_EQ(p.block_at(300).code & SC_MOVE_ATTRIBUTE_MASK, 0);
+    EXPECT_EQ(sewn_end(p), (vec{3000, 0}));
 }
 
 // A big-endian block image: the header, then records written byte by byte, then bytes the merge must not touch.

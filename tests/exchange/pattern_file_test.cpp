@@ -164,6 +164,33 @@ TEST(FGetUdat, AFileThatCannotBeReadOrRebuiltAnswersItsCodeAndStaysUnwritten) {
     }
 }
 
+TEST(FGetUdat, AnImageOfAStreamSavedAsAFileReadsBackAsTheSamePattern) {
+    // A big-endian stream, from record 1 after its 64-byte header: a feed of (20, -10), a line of (90, 0) at pitch 30,
+    // code 29 with value 2, a feed of (0, 40), a single stitch of (5, 5) and the end record. Its image needs room for
+    // 720080 bytes.
+    std::vector<std::uint8_t> stream(720080);
+    const std::uint8_t records[][8] = {
+        {0x88, 0, 0, 120, 0x00, 20, 0xFF, 0xF6}, {0xC8, 0, 0, 30, 0x00, 90, 0, 0}, {1, 29, 2},
+        {0x88, 0, 0, 120, 0, 0, 0x00, 40},       {0xC4, 0, 0, 0, 0, 5, 0, 5},      {1, 31},
+    };
+    for (std::size_t i = 0; i < std::size(records); ++i) std::memcpy(&stream[64 + 8 * (i + 1)], records[i], 8);
+    pattern converted;
+    std::uint32_t length = 0;
+    ASSERT_EQ(converted.call(&td_kk2qq_byte, stream.data(), &length), 0);
+    ASSERT_EQ(converted.sewn(), "feed 20,-10 | 3 x 30,0 | code 29(2) | feed 0,40 | 5,5 | end");
+    const bytes image(stream.begin(), stream.begin() + length);
+
+    temp_file file(image);
+    pattern host;
+    EXPECT_EQ(host.call(&fGet_Udat, file.path().c_str()), 0);
+    EXPECT_EQ(host.sewn(), converted.sewn());
+    EXPECT_EQ(host.owners(), converted.owners());
+    // The image already holds what the rebuild derives, so the file is rewritten as it was.
+    EXPECT_EQ(file.content(), image);
+
+    EXPECT_EQ(host.call(&fGet_Udat, static_cast<const char*>(nullptr)), SC_RESULT_FILE_OPEN);
+}
+
 // Lets a write that would make a file longer than `limit` bytes fail, as on a full disk, for one scope.
 class file_size_limit {
   public:

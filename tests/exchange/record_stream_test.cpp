@@ -284,6 +284,14 @@ TEST(RecordStream, TheLevelOfABigEndianStreamReachesBackToTheLastMovementBlock) 
     for (int k = 1; k <= 11; ++k)
         EXPECT_EQ(p.block_at(k).body.movement.quality.pf_height, expected[k]) << "block " << k;
     EXPECT_EQ(p.block_at(12).code, 31);
+
+    // A change just before the end record reaches back all the same.
+    pattern q;
+    stream t(order::big);
+    t.movement(0x80, 1, 0, 20, 10, 0).movement(0x80, 2, 0, 20, 10, 0).movement(0xC8, 0, 0, 20, 10, 0).control(2);
+    (void)convert(q, be, t.control(level_change, 9).end());
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(q.block_at(k).body.movement.quality.pf_height, 9) << "block " << k;
+    EXPECT_EQ(q.block_at(4).code, 2);
 }
 
 // The level as the walk back from every change gives it, written out step by step.
@@ -410,6 +418,21 @@ TEST(RecordStream, TheImageHeaderSummarisesTheStitchList) {
     EXPECT_TRUE(same_bytes(h, 80 + 160 + 48, &p.stitch_at(0), 12 * 16));
 }
 
+TEST(RecordStream, TheSummaryCoversOnlyTheRecordsTheImageCarries) {
+    // Regeneration ends the stitch list at the code 8; the second line's stitches stay behind the count.
+    pattern p;
+    stream s(order::big);
+    s.movement(0xC8, 0, 0, 25, 100, 0).control(8).movement(0xC8, 0, 0, 25, 0, 100).end();
+    const converted c = convert(p, be, s);
+    ASSERT_EQ(c.result, 0);
+    ASSERT_EQ(p.sewn(), "4 x 25,0 | code 8");
+    EXPECT_EQ(u16_at(c.image, 44), 5);
+    EXPECT_EQ(u16_at(c.image, 46), 4);
+    EXPECT_EQ(u16_at(c.image, 52), 100);
+    EXPECT_EQ(u16_at(c.image, 56), 0);
+    EXPECT_EQ(c.length, 80u + 5u * 16u + 5u * 20u);
+}
+
 TEST(RecordStream, ABoxOfAPathThatStaysPositiveStillHoldsTheOrigin) {
     pattern p;
     stream s(order::little);
@@ -421,6 +444,19 @@ TEST(RecordStream, ABoxOfAPathThatStaysPositiveStillHoldsTheOrigin) {
     EXPECT_EQ(u16_at(c.image, 54), 0);
     EXPECT_EQ(u16_at(c.image, 56), 20);
     EXPECT_EQ(u16_at(c.image, 58), 0);
+}
+
+TEST(RecordStream, AFailedRegenerationLeavesTheStreamAndTheLengthUnwritten) {
+    // Eleven lines of 2000 at pitch 1 need 22000 stitches: the stitch list is full.
+    pattern p;
+    stream s(order::big);
+    for (int i = 0; i < 11; ++i) s.movement(0xC8, 0, 0, 1, 2000, 0);
+    s.end();
+    const bytes before = s.content();
+    const converted c = convert(p, be, s);
+    EXPECT_EQ(c.result, 55);
+    EXPECT_EQ(c.length, 0xDEADBEEF);
+    EXPECT_TRUE(c.image == before);
 }
 
 TEST(RecordStream, TheImageIsTakenBeforeTheEndBlockIsAppended) {
