@@ -417,6 +417,127 @@ SC_API uint16_t SC_CALL tkx_dxf_kdate_merge(sc_stitch_record* stitches, sc_corre
                                             uint8_t* image, uint16_t limit);
 
 /*
+ * Look-ups. Each rebuilds the pattern as every call does (above) and then only reads: the blocks, the stitch
+ * list and the correspondence table stay as the rebuild made them, only the header words and outputs named
+ * below are written, and a failed rebuild's code is the answer. Block numbers are indexes into the block
+ * buffer, stitch numbers into the stitch list.
+ *
+ * tkx_stno2kno: the first block of the shape that made `stitch` (its first point block, also behind a start
+ * back-tack block; for the record of a function code, that function block). Answers the block number, 0 when
+ * no block made the stitch (the same value as block 0), or a failed rebuild's code in the same 16 bits.
+ *
+ * tkx_stno2kno2: for the shape that made `stitch`: `block` as tkx_stno2kno gives it, `section_start` the
+ * first block of its section (its start back-tack block when it has one), `section_first` the section's first
+ * point block, `unit_end` the last block of the shape's unit (the last point, then a trailer, end back-tack or
+ * overlap and pending-value block that follow), and `split_flag` 0 when a split at the stitch would cut the
+ * shape, 0xFFFF when it would cut nothing (the stitch is the shape's first own stitch, or no point block
+ * follows). block, section_first and split_flag are cleared first, also when the rebuild fails.
+ * Answers 0; 0xFFE0 (-32) when no block made the stitch; 0xFFFF (-1) when the shape's section cannot be
+ * walked; otherwise the library's internal code of a failed look-up, unmapped.
+ */
+SC_API uint16_t SC_CALL tkx_stno2kno(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                     sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
+                                     uint16_t stitch);
+SC_API uint16_t SC_CALL tkx_stno2kno2(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                      sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
+                                      uint16_t stitch, uint16_t* block, uint16_t* section_first,
+                                      uint16_t* section_start, uint16_t* unit_end, uint16_t* split_flag);
+/*
+ * tkx_kno2stno: the first and last stitch made by the shape that starts at `block`. Answers 0, or 0xFFFF
+ * (-1), writing neither output, when `block` is no block of the pattern or makes no stitch.
+ * tkx_BlockNo2IsTaioNo: the point block that a settings block belongs to: for a start back-tack block the
+ * first point of its section, for a trailer, end back-tack or overlap block its section's last point; any
+ * other block answers itself. Answers 0; 0xFFFF (-1) for a number that is no block of the pattern, with
+ * `point_block` := `block`; 0xFFE1 (-31) when the chain cannot be walked.
+ */
+SC_API uint16_t SC_CALL tkx_kno2stno(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                     sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
+                                     uint16_t block, uint16_t* first, uint16_t* last);
+SC_API uint16_t SC_CALL tkx_BlockNo2IsTaioNo(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                             sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
+                                             uint16_t block, uint16_t* point_block);
+/*
+ * Centres, written into centre_x and centre_y: per axis the maximum of a box less half its extent rounded
+ * half up, max - trunc((max - min) / 2 + 0.5), or the maximum itself when the box has no extent.
+ * tkx_sectioncen: the box of the positions after each stitch and feed among records first .. end - 1,
+ * measured from the position before `first` and always holding that start (0, 0); records are read whatever
+ * stitch_count says. Answers 0, or 55 when a record lies beyond the list's capacity.
+ * tdh_nuicen: the box of the start and end of every stitch of the pattern, feeds only moving the needle.
+ * Answers 0, or SC_RESULT_NO_STITCH (130) when the pattern has no stitch.
+ * tkx_returnend_chk: answers 0 when the pattern ends at its last origin mark (code 6; its start without one)
+ * and not sewing, else 0xFFFF (-1).
+ */
+SC_API uint16_t SC_CALL tkx_sectioncen(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                       sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
+                                       uint16_t first, int16_t end);
+SC_API uint16_t SC_CALL tdh_nuicen(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                   sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tkx_returnend_chk(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                          sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+/*
+ * tdh_tmichi: the back-tack settings of the seam at `cursor`. The seam runs from the first stitch of the
+ * cursor's shape to the last stitch before the next feed; of a multiple section the passes that lie wholly
+ * before or after the cursor are left out, and a cursor inside a compact multiple section takes it whole.
+ * Writes range_start and range_end (the seam's first and last stitch), operation_mode (1 plain, 2 with a
+ * back-tack, 3 with an overlap), the count and stroke code of the start back-tack, of the end back-tack and of
+ * the overlap (0 and 2 for one the seam has not). The overlap is reported for a seam without back-tacks that
+ * closes: its first shape is a circle, smooth curve, polyline or even-pitch curve, and its moves after the
+ * start back-tack copies and before the end back-tack and overlap copies add up to nothing, so that it ends
+ * where it began. A pending-value block after the seam does not hide its end back-tack or overlap.
+ * Answers 0; SC_RESULT_NOT_A_STITCH (124) when the cursor is not before the last record, when no stitch lies
+ * at or after it, or when it lies outside the seam; 145 or 146 when the seam starts or ends on a single
+ * stitch; 51 when the chain cannot be walked. Answering 124, 145 or 146, it writes no header word.
+ * tdh_zgichi: the zigzag settings of the shape whose stitch the cursor is on: range_start and range_end its
+ * stitches; for a zigzag shape operation_mode 2 and, from its trailer, zigzag_type, zigzag_width and pitch (a
+ * zigzag shape without a trailer of its own leaves those three as passed); else operation_mode 0,
+ * zigzag_type 0, zigzag_width 10, pitch 30. Answers 0; 124 when the cursor is on no stitch; 51 when the
+ * chain cannot be walked.
+ */
+SC_API uint16_t SC_CALL tdh_tmichi(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                   sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdh_zgichi(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                   sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+/*
+ * tdhoffnogt and tdhtjynogt: the next offset-sewing (multiple-sewing) section after block section_block,
+ * 0 searching from the start: range_start and range_end its first and last stitch, end copies included, and
+ * section_block its trailer, from which the next call goes on. Answers 0; SC_RESULT_NO_OFFSET_SECTION (140)
+ * or SC_RESULT_NO_MULTIPLE_SECTION (141), with section_block := 0, when none is left or section_block names
+ * no block of the pattern.
+ */
+SC_API uint16_t SC_CALL tdhoffnogt(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                   sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdhtjynogt(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                   sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+/*
+ * tdh_ksnchk: binds nothing and works on the point list of the most recent call that took the five buffers.
+ * x_sum and y_sum receive the sums of pairs 0 .. n - 1. When they nearly close (|x| + |y| below 5, n at
+ * least 3), pair n - 1 has the sums taken off, so that the pairs close exactly, and the answer is 0; else
+ * 0xFFFF (-1) with the list unchanged. n outside 1..301, or no earlier call with buffers: 0xFFFF, the sums
+ * not written.
+ */
+SC_API uint16_t SC_CALL tdh_ksnchk(int16_t n, uint32_t ignored, int16_t* x_sum, int16_t* y_sum);
+
+/*
+ * tkx_sttend_bun: splits the shapes at both ends of stitches range_start .. range_end - 1 (range_start alone
+ * when the two are equal) so that the range is sewn by blocks of its own, and ends as an editing export does.
+ * cursor := range_start first. `first` and `last` receive where the range's first and last block stand in
+ * the rewritten block buffer; for equal ends both receive the block after which the stitch's block begins.
+ * Answers 0; SC_RESULT_OUTSIDE_PATTERN (127) when range_start or range_end lies beyond stitch_count;
+ * SC_RESULT_RANGE_REVERSED (122) when range_end is before range_start; otherwise the code of a failed split
+ * or end stage, with the blocks, the stitch list, the correspondence table and the header as the rebuild
+ * made them (the cursor written) and neither output written.
+ * tkx_split_multiple: rewrites every multiple-sewing and offset section into plain shapes, one per pass,
+ * that sew the same stitches, and ends as an editing export does. Answers 0; the end stage's code; or, when
+ * a section cannot be rewritten, the library's internal code as a 16-bit value. On failure the pattern is as
+ * passed.
+ */
+SC_API uint16_t SC_CALL tkx_sttend_bun(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                       sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
+                                       int16_t* first, uint16_t* last);
+SC_API uint16_t SC_CALL tkx_split_multiple(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                           sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+
+/*
  * Record checks. td_QBlockData_chk judges the first 19999 16-byte records of `blocks`, td_kk2qq_chk the first
  * 4999 8-byte stream records of `records`, the i-th record (counting from 1) into mark i, so that mark 0 reads
  * 0; every one of the 20000 (5000) marks is written. Mark i receives 0, 29 (a code that may not stand there,

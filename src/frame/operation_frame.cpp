@@ -19,6 +19,8 @@
 namespace sc {
 namespace {
 
+bool empty_split_part = false;
+
 bool is_end_block(const block_record& r) { return r.head == head::control && code::is_end(r.code); }
 
 // Bytes 0-2 all zero: a record the host never filled.
@@ -123,7 +125,11 @@ std::int16_t find_first_stitch_number() {
     return static_cast<std::int16_t>(ends_on_move ? count : count - 1);
 }
 
+bool empty_split_part_flag() { return empty_split_part; }
+void set_empty_split_part_flag(bool on) { empty_split_part = on; }
+
 host_code begin_operation(const host_buffers& buffers) {
+    empty_split_part = false;
     bind_host_buffers(buffers);
     header().block_count = count_blocks_to_end();
     save_point_list();

@@ -48,6 +48,11 @@ struct snap_result {
 // point.
 snap_result snap_closed_shapes(std::int16_t n);
 
+// Set by a split when the first piece of a cut shape came out empty (its moves add up to zero), so that
+// the piece's pending-value copy goes to the next piece that is made. Every operation starts with it clear.
+bool empty_split_part_flag();
+void set_empty_split_part_flag(bool on);
+
 // The first stitch record (code 1) of the list; without one, the last record, or the count when the last
 // record is a feed or an origin mark; 0 for an empty list.
 std::int16_t find_first_stitch_number();

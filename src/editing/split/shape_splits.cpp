@@ -1,0 +1,731 @@
+// Cutting one shape at a stitch. Every cut has the same outline: the shape's point blocks that hold the
+// cut are taken out of the chain, the pieces are built from the stitch records behind the running
+// position, and the rest of the chain is linked back behind the last new block:
+//
+//     before:   ... O  [$]  L(line, stitches s..e)  [t] [%] [*]  next ...
+//     cut at n: ... O  [$]  L1(s..n-1) [t'] [*']  L2(n..e) [t'']  [%]  next ...
+//
+// (O the block before the shape; t, %, * its trailer, end back-tack and pending value; primes are copies.)
+//
+// Owners follow the rule regeneration stamps them by: a record names the block after which its shape, or
+// its segment of a polyline or curve, begins. So L1's records keep O, L2's records name L1, and what L
+// owned (the next shape's records) passes to L2. A cut renumbers exactly that, so that the next look-up
+// of stitch n finds L2 without a regeneration.
+//
+// The remembered trailer and pending value of the shape go with the pieces: each piece of a zigzag shape
+// that ends gets a trailer copy; the pending value goes, once per armed edit, behind the first piece that
+// ends, and the original leaves the chain only when a copy of it stands.
+#include "editing/split/shape_splits.hpp"
+
+#include "editing/edit_frame.hpp"
+#include "editing/split/dissolve.hpp"
+#include "editing/split/split_at_stitch.hpp"
+#include "frame/operation_frame.hpp"
+#include "geometry/arcs.hpp"
+#include "sewing/control_block_memo.hpp"
+#include "store/block_buffer.hpp"
+#include "store/block_chain.hpp"
+#include "store/chain_walks.hpp"
+#include "store/codes.hpp"
+#include "store/correspondence.hpp"
+#include "store/stitch_runs.hpp"
+
+#include <optional>
+
+namespace sc {
+namespace {
+
+// Copies of the pending value placed during the current cut; the original goes only when this is not 0.
+int pending_copies_made = 0;
+
+bool sews(const decoded_block& d) { return d.code == block_code::stitch || d.code == head::stitch; }
+
+// A point block read as a template for the blocks that replace it.
+result<decoded_block> point_template(block_no b) {
+    const auto record = get_block(b);
+    if (!record || record->head < head::movement) return err_chain_broken;
+    decoded_block d;
+    decode_block(*record, d);
+    return d;
+}
+
+bool is_kind(const decoded_block& d, shape_kind k) { return sews(d) && d.kind == static_cast<std::uint8_t>(k); }
+
+result<block_record> encode_point(const decoded_block& shape, vec move, std::uint8_t attribute) {
+    decoded_block d = shape;
+    d.code = sews(shape) ? block_code::stitch : block_code::feed;
+    d.attribute = attribute;
+    d.dx = move.x;
+    d.dy = move.y;
+    block_record r{};
+    TRY(encode_block(d, r));
+    return r;
+}
+
+block_no remembered(std::uint8_t sub) {
+    const auto b = memo_get(memo_table::after_shape, sub);
+    return b ? *b : no_block;
+}
+
+result<block_no> next_of(block_no b) {
+    const auto link = chain_next_block(b);
+    if (!link) return link.error();
+    if (*link == link_free || *link == link_deleted) return err_chain_broken;
+    return *link; // link_tail reads as no_block
+}
+
+bool is_chained(block_no b) {
+    const auto link = chain_next_block(b);
+    return link && *link != link_free && *link != link_deleted;
+}
+
+// Takes a remembered block out of the chain; one that is already out (or none) is left alone.
+status unlink_if_chained(block_no b) {
+    if (b == no_block || !is_chained(b)) return ok;
+    return delete_block(b);
+}
+
+// A copy of block `original` inserted after `at`, the rest of the chain kept behind it.
+result<block_no> insert_copy_after(block_no original, block_no at) {
+    const auto record = get_block(original);
+    if (!record) return record.error();
+    return insert_block_after(*record, at);
+}
+
+// The pending-value copy inserted after `at` while the re-emission is armed; `at` itself otherwise.
+result<block_no> insert_pending_copy(block_no at) {
+    const block_no pending = remembered(subcode::pending_value);
+    if (pending == no_block || !pending_value_reemit_flag()) return at;
+    const auto copy = insert_copy_after(pending, at);
+    if (!copy) return copy;
+    set_pending_value_reemit_flag(false);
+    ++pending_copies_made;
+    return copy;
+}
+
+// The pending value's original leaves the chain once a copy of it stands behind a piece.
+status retire_pending_original() {
+    if (pending_copies_made == 0) return ok;
+    TRY(unlink_if_chained(remembered(subcode::pending_value)));
+    return memo_clear_code(memo_table::after_shape, subcode::pending_value);
+}
+
+result<vec> moves_of(int first, int last) {
+    if (last < first) return vec{};
+    return sum_moves_in_range(first, last);
+}
+
+status give_owner(block_no owner, int first, int last) {
+    if (first > last) return ok;
+    return set_owner_range(owner, first, last);
+}
+
+// The records from k on that share record k's owner pass to `owner`.
+status give_run_from(int k, block_no owner) {
+    if (k >= stitch_count_in_table()) return ok;
+    const block_no old = owner_record_at(k).owner;
+    int last = k;
+    while (last + 1 < stitch_count_in_table() && owner_record_at(last + 1).owner == old) ++last;
+    return give_owner(owner, k, last);
+}
+
+// Back-tack copies are sewn with the seam they repeat: the start copies with the shape's first own stitch,
+// the end copies with its last.
+status own_start_copies(const shape_bounds& s) {
+    if (s.first >= s.start) return ok;
+    const auto owner = get_owner(s.start);
+    if (!owner) return owner.error();
+    return give_owner(*owner, s.first, s.start - 1);
+}
+status own_end_copies(const shape_bounds& s) {
+    if (s.last >= s.last_with_copies) return ok;
+    const auto owner = get_owner(s.last);
+    if (!owner) return owner.error();
+    return give_owner(*owner, s.last + 1, s.last_with_copies);
+}
+
+// An overlap cannot stay on a shape that was opened; end copies keep their seam's owner otherwise.
+status close_end_of_opened_shape(const shape_bounds& s) {
+    const block_no overlap = remembered(subcode::overlap);
+    if (overlap != no_block) return dissolve_end_backtack(overlap);
+    return own_end_copies(s);
+}
+
+constexpr bool same_parity(int a, int b) { return (a - b) % 2 == 0; }
+
+// Whether the settings blocks directly after b hold `target`.
+bool follows_in_unit(block_no b, block_no target) {
+    for (int steps = 0; steps < 8; ++steps) {
+        const auto next = next_of(b);
+        if (!next || *next == no_block) return false;
+        if (*next == target) return true;
+        const auto record = get_block(*next);
+        if (!record || record->head != head::control ||
+            (record->code & control_bits::class_mask) != control_bits::settings_class)
+            return false;
+        b = *next;
+    }
+    return false;
+}
+
+// The last of the settings blocks directly after b, or b.
+block_no unit_tail(block_no b) {
+    for (int steps = 0; steps < 8; ++steps) {
+        const auto next = next_of(b);
+        if (!next || *next == no_block) return b;
+        const auto record = get_block(*next);
+        if (!record || record->head != head::control ||
+            (record->code & control_bits::class_mask) != control_bits::settings_class)
+            return b;
+        b = *next;
+    }
+    return b;
+}
+
+// Takes the settings blocks directly after b out of the chain: a point that no longer ends its shape
+// must be followed by the next point.
+status drop_settings_after(block_no b) {
+    while (unit_tail(b) != b) {
+        const auto next = next_of(b);
+        if (!next) return next.error();
+        TRY(delete_block(*next));
+    }
+    return ok;
+}
+
+// A straight-line part of an arc or circle whose points lie on no circle: one line block per stitch group,
+// each owning the next group's records.
+result<block_no> rebuild_as_lines(decoded_block shape, int first, int last, int group, bool zigzag, block_no& position,
+                                  block_no owner0) {
+    shape.kind = SC_KIND_LINE;
+    block_no owner = owner0;
+    for (int g = first; g <= last; g += group) {
+        const int g_last = g + group - 1 < last ? g + group - 1 : last;
+        const auto move = moves_of(g, g_last);
+        if (!move) return move.error();
+        TRY(give_owner(owner, g, g_last));
+        const auto line = emit_point_block(shape, *move, point_attribute::last, position, zigzag);
+        if (!line) return line;
+        owner = *line;
+    }
+    return owner;
+}
+
+// A polyline point that the polyline goes on after: an ordinary point or a corner.
+bool is_open_polyline_point(const decoded_block& d) {
+    return is_kind(d, shape_kind::polyline) && d.attribute != point_attribute::last;
+}
+
+// Makes polyline point `prev` the end of the first piece (copy-on-write), with a trailer copy for a zigzag
+// shape. With `bring_pending` the pending value that stands behind the next shape's first end comes
+// forward behind it: the first piece had no block of its own to take it. Answers prev's new slot.
+result<block_no> end_first_piece_at(block_no prev, bool zigzag, bool bring_pending) {
+    const auto prev_end = replace_block_attribute(prev, point_attribute::last);
+    if (!prev_end) return prev_end;
+    reassign_owner(prev, *prev_end);
+    block_no tail = *prev_end;
+    if (zigzag && remembered(subcode::trailer) != no_block) {
+        const auto resume = next_of(*prev_end);
+        if (!resume) return resume;
+        const auto copy = memo_emit_code(memo_table::after_shape, subcode::trailer, tail);
+        if (!copy) return copy;
+        tail = *copy;
+        TRY(chain_set_link(tail, *resume));
+    }
+    if (!bring_pending) return prev_end;
+
+    const auto second = next_of(tail);
+    if (!second || *second == no_block) return err_chain_broken;
+    const auto second_end = find_shape_end(*second);
+    if (!second_end) return second_end.error();
+    const auto after_second = next_of(second_end->end);
+    if (!after_second) return after_second;
+    TRY(memo_clear_code(memo_table::after_shape, subcode::pending_value));
+    if (*after_second != no_block)
+        static_cast<void>(memo_record_forward_code(*after_second, memo_table::after_shape, subcode::pending_value));
+    const block_no moved = remembered(subcode::pending_value);
+    if (moved == no_block) return prev_end;
+    const auto copy = insert_copy_after(moved, tail);
+    if (!copy) return copy;
+    TRY(unlink_if_chained(moved));
+    set_pending_value_reemit_flag(false);
+    return prev_end;
+}
+
+// Where on an even-pitch curve that starts at b the point `target` lies, relative to the curve's start:
+// the sum of the point moves from b through it. std::nullopt when target is no point of the curve.
+result<std::optional<vec>> place_on_curve(block_no b, block_no target) {
+    vec place;
+    for (int steps = 0; steps < point_capacity; ++steps) {
+        const auto d = point_template(b);
+        if (!d || !is_kind(*d, shape_kind::even_pitch_curve)) return err_chain_broken;
+        place += vec{d->dx, d->dy};
+        if (b == target) return std::optional<vec>{place};
+        if (d->attribute == point_attribute::last) return std::optional<vec>{};
+        const auto next = next_of(b);
+        if (!next || *next == no_block) return err_chain_broken;
+        b = *next;
+    }
+    return err_chain_broken;
+}
+
+} // namespace
+
+result<block_no> emit_point_block(decoded_block shape, vec move, std::uint8_t attribute, block_no& position,
+                                  bool with_trailer_copy) {
+    const auto record = encode_point(shape, move, attribute);
+    if (!record) return record.error();
+    const auto made = append_block_after(position, *record);
+    if (!made) return made;
+    position = *made;
+    if (attribute != point_attribute::last) return made;
+
+    if (with_trailer_copy && shape.zigzag != 0 && remembered(subcode::trailer) != no_block) {
+        const auto copy = memo_emit_code(memo_table::after_shape, subcode::trailer, position);
+        if (!copy) return copy;
+        position = *copy;
+    }
+    if (remembered(subcode::pending_value) != no_block && pending_value_reemit_flag()) {
+        const auto copy = memo_emit_code(memo_table::after_shape, subcode::pending_value, position);
+        if (!copy) return copy;
+        position = *copy;
+        set_pending_value_reemit_flag(false);
+        ++pending_copies_made;
+    }
+    return made;
+}
+
+result<block_no> rebuild_as_single_stitches(int first, int last, block_no& position) {
+    const auto start_owner = find_prev_movement_block(position, walk_mode::owners);
+    if (!start_owner) return start_owner;
+    block_no owner = *start_owner;
+    for (int k = first; k <= last; ++k) {
+        const auto rec = read_stitch_record(k);
+        if (!rec) return rec.error();
+        block_record made{};
+        if (rec->code() == code::stitch) {
+            decoded_block d;
+            d.code = block_code::stitch;
+            d.kind = SC_KIND_SINGLE_STITCH;
+            d.speed = static_cast<std::int16_t>(rec->code_byte & code::speed_mask);
+            d.dx = rec->xy.x;
+            d.dy = rec->xy.y;
+            d.quality = unpack_quality(rec->quality);
+            TRY(encode_block(d, made));
+        } else if (code::is_feed(rec->code())) {
+            made = feed_block(rec->xy.x, rec->xy.y);
+        } else if (rec->code() == code::code_19) {
+            std::uint16_t words[7];
+            for (std::size_t i = 0; i < 7; ++i) words[i] = code19_payload()[i];
+            made = build_code19_block(words);
+        } else {
+            decoded_block d;
+            d.code = rec->code();
+            d.dx = rec->xy.x;
+            d.dy = rec->xy.y;
+            TRY(encode_block(d, made));
+        }
+        const auto inserted = insert_block_after(made, position);
+        if (!inserted) return inserted;
+        position = *inserted;
+        const auto after = insert_pending_copy(position);
+        if (!after) return after;
+        position = *after;
+
+        TRY(set_correspondence_record(k, owner));
+        owner = *inserted;
+    }
+    // What followed the records now follows the last new block; end copies at its head keep their seam's.
+    const int count = stitch_count_in_table();
+    if (last + 1 < count) {
+        const block_no old = owner_record_at(last + 1).owner;
+        int k = last + 1;
+        while (k < count && owner_record_at(k).owner == old && owner_record_at(k).flags == copy_mark::end_or_overlap)
+            ++k;
+        if (k < count && owner_record_at(k).owner == old) TRY(give_run_from(k, owner));
+    }
+    return owner;
+}
+
+result<single_stitch_pair> make_two_single_stitches(decoded_block shape, int k, block_no& position, block_no owner) {
+    shape.code = block_code::stitch;
+    shape.kind = SC_KIND_SINGLE_STITCH;
+    shape.zigzag = 0;
+    shape.section = section_mode::none;
+    shape.joined = 0;
+    single_stitch_pair pair;
+    for (int i = 0; i < 2; ++i) {
+        const auto move = moves_of(k + i, k + i);
+        if (!move) return move.error();
+        const auto made = emit_point_block(shape, *move, point_attribute::last, position, false);
+        if (!made) return made.error();
+        TRY(set_correspondence_record(k + i, i == 0 ? owner : pair.first));
+        (i == 0 ? pair.first : pair.second) = *made;
+        pair.moves += *move;
+    }
+    return pair;
+}
+
+result<block_no> rebuild_as_arc(decoded_block shape, int first, int last, int group, block_no& position) {
+    const int half = (last - first + 1) / group / 2 * group;
+    const auto u = moves_of(first, first + half - 1);
+    if (!u) return u.error();
+    const auto w = moves_of(first + half, last);
+    if (!w) return w.error();
+    if (circle_and_direction({vec{}, *u, *u + *w}, static_cast<double>(shape.pitch)) != ok) return err_failed;
+
+    shape.kind = SC_KIND_ARC;
+    const auto pass = emit_point_block(shape, *u, point_attribute::ordinary, position, false);
+    if (!pass) return pass;
+    const auto end = emit_point_block(shape, *w, point_attribute::last, position, group == 2);
+    if (!end) return end;
+    return pass;
+}
+
+status rebuild_arc_part(decoded_block shape, int first, int last, bool zigzag, block_no& position, block_no& owner,
+                        stitch_range owned) {
+    const int group = zigzag ? 2 : 1;
+    if (last < first) return err_failed;
+    if ((last - first + 1) / group <= 1) {
+        const auto anchor = rebuild_as_single_stitches(first, last, position);
+        if (!anchor) return anchor.error();
+        owner = *anchor;
+        return ok;
+    }
+    const block_no owner0 = owner;
+    TRY(give_owner(owner0, owned.first, owned.last));
+    auto anchor = rebuild_as_arc(shape, first, last, group, position);
+    if (!anchor && anchor.code() == err_failed) {
+        anchor = rebuild_as_lines(shape, first, last, group, zigzag, position, owner0);
+    }
+    if (!anchor) return anchor.error();
+    owner = *anchor;
+    if (owned.last + 1 < stitch_count_in_table()) TRY(give_run_from(owned.last + 1, owner));
+    return ok;
+}
+
+result<line_split> split_line_block(bool zigzag, block_no b, int n) {
+    set_empty_split_part_flag(false);
+    const auto bounds = prepare_shape_split(b, n);
+    if (!bounds) return bounds.error();
+    pending_copies_made = 0;
+    const shape_bounds& s = *bounds;
+    const auto line = point_template(b);
+    if (!line) return line.error();
+    const auto cut = chain_unlink(b);
+    if (!cut) return err_chain_broken;
+    block_no position = cut->predecessor;
+    const auto own = get_owner(s.start);
+    if (!own) return own.error();
+
+    line_split split;
+    const bool pair = zigzag && !same_parity(s.start, n);
+    const int head_last = pair ? n - 2 : n - 1;
+    const auto head = moves_of(s.start, head_last);
+    if (!head) return head.error();
+
+    // The first piece: everything before n (before n - 1 when the zigzag parity needs a pair).
+    block_no last_made = *own;
+    if (!head->is_zero()) {
+        const auto first_block = emit_point_block(*line, *head, point_attribute::last, position, zigzag);
+        if (!first_block) return first_block.error();
+        last_made = *first_block;
+    } else {
+        set_pending_value_reemit_flag(false);
+        set_empty_split_part_flag(true);
+    }
+    TRY(give_owner(*own, s.first, head_last));
+    split.out = position;
+
+    vec rest_move = vec{line->dx, line->dy} - *head;
+    if (pair) {
+        const auto singles = make_two_single_stitches(*line, n - 1, position, last_made);
+        if (!singles) return singles.error();
+        split.out = singles->first;
+        if (empty_split_part_flag() && remembered(subcode::pending_value) != no_block) {
+            const auto copy = insert_copy_after(remembered(subcode::pending_value), singles->first);
+            if (!copy) return copy.error();
+            ++pending_copies_made;
+        }
+        rest_move -= singles->moves;
+        last_made = singles->second;
+    }
+
+    // The rest of the line, from n (from n + 1 after a pair).
+    const int rest_first = pair ? n + 1 : n;
+    TRY(give_owner(last_made, rest_first, s.last_with_copies));
+    if (!rest_move.is_zero()) {
+        const auto rest = emit_point_block(*line, rest_move, point_attribute::last, position, zigzag);
+        if (!rest) return rest.error();
+        split.rest = *rest;
+        last_made = *rest;
+    }
+    split.cut = !pair ? line_cut::at_n : split.rest != no_block ? line_cut::pair_then_rest : line_cut::pair_ends_line;
+
+    reassign_owner(b, last_made);
+    TRY(chain_set_link(position, cut->next));
+    if (zigzag) TRY(unlink_if_chained(remembered(subcode::trailer)));
+    TRY(retire_pending_original());
+    TRY(own_start_copies(s));
+    TRY(own_end_copies(s));
+    return split;
+}
+
+result<block_no> split_single_stitch_shape(bool, block_no, int) { return split_result_at_shape_start; }
+
+result<block_no> split_line_shape(bool zigzag, block_no b, int n) {
+    const auto split = split_line_block(zigzag, b, n);
+    if (!split) return split.error();
+    return split->out;
+}
+
+// An arc or circle (pass point P, end point E) becomes up to three pieces: a new arc for the records before
+// n, the two single stitches n - 1 and n when the zigzag parity needs them, and a new arc for the rest.
+// A piece of one stitch group becomes single stitches; a piece whose points lie on no circle, lines.
+result<block_no> split_arc_shape(bool zigzag, block_no b, int n) {
+    const auto bounds = prepare_shape_split(b, n);
+    if (!bounds) return bounds.error();
+    pending_copies_made = 0;
+    const shape_bounds& s = *bounds;
+    const auto arc = point_template(b);
+    if (!arc) return arc.error();
+    const auto p_cut = chain_unlink(b);
+    if (!p_cut || p_cut->next == no_block) return err_chain_broken;
+    const block_no end_point = p_cut->next;
+    const auto e_cut = chain_unlink(end_point);
+    if (!e_cut) return err_chain_broken;
+    block_no position = p_cut->predecessor;
+    const auto abt = get_owner(s.start);
+    if (!abt) return abt.error();
+    block_no owner = *abt;
+
+    block_no out = no_block;
+    if (zigzag && !same_parity(s.start, n)) {
+        if (n - 2 >= s.start) TRY(rebuild_arc_part(*arc, s.start, n - 2, zigzag, position, owner, {s.first, n - 2}));
+        const auto singles = make_two_single_stitches(*arc, n - 1, position, owner);
+        if (!singles) return singles.error();
+        out = singles->first;
+        owner = singles->second;
+        if (n + 1 <= s.last)
+            TRY(rebuild_arc_part(*arc, n + 1, s.last, zigzag, position, owner, {n + 1, s.last_with_copies}));
+    } else {
+        TRY(rebuild_arc_part(*arc, s.start, n - 1, zigzag, position, owner, {s.first, n - 1}));
+        out = position;
+        TRY(rebuild_arc_part(*arc, n, s.last, zigzag, position, owner, {n, s.last_with_copies}));
+    }
+
+    reassign_owner(b, owner);
+    TRY(chain_set_link(position, e_cut->next));
+    if (zigzag) TRY(unlink_if_chained(remembered(subcode::trailer)));
+    TRY(retire_pending_original());
+    TRY(own_start_copies(s));
+    TRY(close_end_of_opened_shape(s));
+    return out;
+}
+
+// A polyline is cut inside the segment that holds n: the segment's point `seg` is made the end of a
+// one-segment shape and cut as a line. The first piece then ends with the line's first part, or, when n
+// starts the segment, with the point before it; the line's rest takes seg's attribute back, so that the
+// polyline goes on after it:
+//
+//     ... prev  seg(attr a)  next ...   ->   ... prev  L1(attr 0) [t']  L2(attr a)  next ...
+//     n first of seg's segment          ->   ... prev'(attr 0) [t']  seg(attr a)  next ...
+result<block_no> split_polyline_shape(bool zigzag, block_no b, int n) {
+    const auto bounds = prepare_shape_split(b, n);
+    if (!bounds) return bounds.error();
+    const shape_bounds s = *bounds;
+
+    const auto n_owner = get_owner(n);
+    if (!n_owner) return n_owner.error();
+    const auto seg_found = find_next_movement_block(*n_owner, walk_mode::owners);
+    if (!seg_found || *seg_found == no_block) return err_chain_broken;
+    const auto seg_point = point_template(*seg_found);
+    if (!seg_point) return seg_point.error();
+    const std::uint8_t attr = seg_point->attribute;
+    const auto seg = replace_block_attribute(*seg_found, point_attribute::last);
+    if (!seg) return seg.error();
+    reassign_owner(*seg_found, *seg);
+    const auto prev = chain_predecessor(*seg);
+    if (!prev) return err_chain_broken;
+
+    // seg now ends a shape: it takes the trailer and the pending value that such an end needs, so that the
+    // line split below sees them in its memo.
+    const block_no trailer = remembered(subcode::trailer);
+    if (zigzag && trailer != no_block && !follows_in_unit(*seg, trailer)) {
+        const auto copy = insert_copy_after(trailer, *seg);
+        if (!copy) return copy.error();
+    }
+    const block_no pending = remembered(subcode::pending_value);
+    if (pending != no_block && pending_value_reemit_flag() && !follows_in_unit(*seg, pending)) {
+        const auto copy = insert_copy_after(pending, unit_tail(*seg));
+        if (!copy) return copy.error();
+        TRY(unlink_if_chained(pending));
+    }
+
+    // The line split records the memo of the one segment; the polyline's own comes back after it.
+    save_memo_slots(memo_table::before_shape);
+    save_memo_slots(memo_table::after_shape);
+    const auto split = split_line_block(zigzag, *seg, n);
+    restore_memo_slots(memo_table::before_shape);
+    restore_memo_slots(memo_table::after_shape);
+    const bool at_segment_start = !split && split.code() == split_result_at_shape_start;
+    if (!split && !at_segment_start) return split.error();
+    block_no out = at_segment_start ? *prev : split->out;
+
+    // When nothing of the segment is left before n, the point before it ends the first piece.
+    const auto prev_point = point_template(*prev);
+    const auto after_prev = next_of(*prev);
+    if (!after_prev) return after_prev.error();
+    const auto after_prev_point =
+        *after_prev == no_block ? result<decoded_block>{err_failed} : point_template(*after_prev);
+    const bool first_piece_empty = at_segment_start || empty_split_part_flag();
+    if (prev_point && is_open_polyline_point(*prev_point) &&
+        (first_piece_empty || !after_prev_point || !is_kind(*after_prev_point, shape_kind::polyline))) {
+        const auto prev_end = end_first_piece_at(*prev, zigzag, first_piece_empty);
+        if (!prev_end) return prev_end.error();
+        if (at_segment_start) out = *prev_end;
+        set_empty_split_part_flag(false);
+    }
+
+    // The line's rest (or seg itself) continues the polyline with the attribute the cut point had.
+    const block_no resumed = at_segment_start ? *seg : split->cut == line_cut::pair_ends_line ? no_block : split->rest;
+    if (resumed != no_block) {
+        TRY(set_block_attribute(resumed, attr));
+        if (attr != point_attribute::last) TRY(drop_settings_after(resumed));
+    }
+
+    TRY(own_start_copies(s));
+    TRY(close_end_of_opened_shape(s));
+    return out;
+}
+
+// An even-pitch curve lays its stitches along the whole path at one pitch, so stitch k (n, or n - 1 when
+// the zigzag parity needs a pair) may start anywhere on the segment of point m, which runs from the owner
+// point O to m. The first piece ends on a new point at k's start (or on O when k starts there); the rest
+// of m's segment becomes a new point that starts the second piece:
+//
+//     ... O  m  next ...   ->   ... O  E(k's start, attr 0) [t'] [*']  [n-1  n]  R(m's point, m's attr)  next ...
+result<block_no> split_even_curve_shape(bool zigzag, block_no b, int n) {
+    const auto bounds = prepare_shape_split(b, n);
+    if (!bounds) return bounds.error();
+    pending_copies_made = 0;
+    const shape_bounds s = *bounds;
+    const bool pair = zigzag && !same_parity(s.start, n);
+    const int k = pair ? n - 1 : n;
+    const auto curve = point_template(b);
+    if (!curve) return curve.error();
+    const auto k_start = moves_of(s.start, k - 1);
+    if (!k_start) return k_start.error();
+
+    // O: the point after which k's segment begins. Record k - 1 names it, unless k starts exactly on the
+    // point that owns record k.
+    const auto owner_k = get_owner(k);
+    if (!owner_k) return owner_k.error();
+    block_no o = *owner_k;
+    if (k > s.start) {
+        const auto owner_before = get_owner(k - 1);
+        if (!owner_before) return owner_before.error();
+        o = *owner_before;
+        if (*owner_before != *owner_k) {
+            const auto place = place_on_curve(b, *owner_k);
+            if (!place) return place.error();
+            if (*place && **place == *k_start) o = *owner_k;
+        }
+    }
+    const auto o_run = find_owner_range(o);
+    if (!o_run || !find_owner_plain_range(o)) return err_chain_broken;
+
+    const auto o_place = place_on_curve(b, o);
+    if (!o_place) return o_place.error();
+    const bool o_in_shape = o_place->has_value();
+    if (!o_in_shape) {
+        const auto start_owner = get_owner(s.start);
+        if (!start_owner || *start_owner != o) return err_chain_broken;
+    }
+    const vec a = o_in_shape ? **o_place : vec{};
+    const auto m_found = o_in_shape ? next_of(o) : result<block_no>{b};
+    if (!m_found || *m_found == no_block) return err_chain_broken;
+    const block_no m = *m_found;
+    const auto m_point = point_template(m);
+    if (!m_point || !is_kind(*m_point, shape_kind::even_pitch_curve)) return err_chain_broken;
+    const vec p = a + vec{m_point->dx, m_point->dy};
+
+    const auto m_cut = chain_unlink(m);
+    if (!m_cut) return err_chain_broken;
+    block_no position = m_cut->predecessor;
+    const vec d = *k_start - a;
+    block_no first_end = no_block; // the new end of the first piece
+    if (!d.is_zero()) {
+        const auto record = encode_point(*m_point, d, point_attribute::last);
+        if (!record) return record.error();
+        const auto made = insert_block_after(*record, position);
+        if (!made) return made.error();
+        first_end = *made;
+    } else if (o_in_shape) {
+        // k starts on O: O ends the first piece. Records of O's run before n were sewn on the way to O.
+        const auto o_end = replace_block_attribute(o, point_attribute::last);
+        if (!o_end) return o_end.error();
+        const auto before_o = find_prev_movement_before(*o_end, walk_mode::owners);
+        if (!before_o) return before_o.error();
+        for (int r = o_run->first; r <= o_run->last && r < n; ++r) TRY(set_correspondence_record(r, *before_o));
+        reassign_owner(o, *o_end);
+        first_end = *o_end;
+    }
+    if (first_end != no_block) {
+        position = first_end;
+        const block_no trailer = remembered(subcode::trailer);
+        if (m_point->zigzag != 0 && trailer != no_block) {
+            const auto copy = insert_copy_after(trailer, position);
+            if (!copy) return copy.error();
+            position = *copy;
+        }
+        const auto after = insert_pending_copy(position);
+        if (!after) return after.error();
+        position = *after;
+    }
+    block_no out = position;
+    block_no piece_end = first_end != no_block ? first_end : o;
+
+    vec pair_moves;
+    const auto k_move = moves_of(k, k);
+    if (!k_move) return k_move.error();
+    const bool singles_made = pair && !k_move->is_zero();
+    if (singles_made) {
+        const auto resume = next_of(position);
+        if (!resume) return resume.error();
+        const auto singles = make_two_single_stitches(*curve, n - 1, position, piece_end);
+        if (!singles) return singles.error();
+        TRY(chain_set_link(position, *resume));
+        out = singles->first;
+        piece_end = singles->second;
+        pair_moves = singles->moves;
+        position = singles->second;
+        const auto after = next_of(singles->first);
+        if (after && *after != singles->second) out = *after; // the pending value went with n - 1
+    }
+
+    // The rest of m's segment starts the second piece.
+    const vec rest = p - (*k_start + pair_moves);
+    block_no rest_point = no_block;
+    if (!rest.is_zero()) {
+        const auto record = encode_point(*m_point, rest, m_point->attribute);
+        if (!record) return record.error();
+        const auto made = insert_block_after(*record, position);
+        if (!made) return made.error();
+        rest_point = *made;
+    } else if (m_point->attribute == point_attribute::last && m_point->zigzag != 0) {
+        TRY(unlink_if_chained(remembered(subcode::trailer)));
+    }
+
+    // The second piece's records before R's segment: the rest of O's run, and n itself even when its
+    // stitch reached past m's point.
+    const int rest_first = singles_made ? n + 1 : n;
+    TRY(give_owner(piece_end, rest_first, o_run->last > n ? o_run->last : n));
+    reassign_owner(m, rest_point != no_block ? rest_point : piece_end);
+    TRY(retire_pending_original());
+    TRY(own_start_copies(s));
+    TRY(close_end_of_opened_shape(s));
+    return out;
+}
+
+} // namespace sc

@@ -1,0 +1,234 @@
+// Cutting smooth curves: every stitch of curves with and without corners, zigzag and the blocks around a
+// shape, one cut and a range, checked against what a cut promises.
+#include "editing/split/smooth_curve_split.hpp"
+
+#include "editing/edit_frame.hpp"
+#include "editing/split/split_at_stitch.hpp"
+#include "editing/split/split_fixture.hpp"
+#include "frame/operation_frame.hpp"
+#include "store/numeric.hpp"
+#include "support/pattern.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace sc {
+namespace {
+
+using test::corner;
+using test::end_backtack;
+using test::first_record_of_block_at;
+using test::pattern;
+using test::pitch;
+using test::run_edit;
+using test::start_backtack;
+using test::zigzag;
+
+struct sewn_record {
+    int code;
+    vec move;
+    friend bool operator==(const sewn_record&, const sewn_record&) = default;
+};
+
+std::vector<sewn_record> records_of(pattern& p) {
+    std::vector<sewn_record> list;
+    for (int k = 0; k < p.stitch_count(); ++k) {
+        const sc_stitch_record& r = p.stitch_at(k);
+        list.push_back({r.code & SC_STITCH_CODE_MASK, {r.dx, r.dy}});
+    }
+    return list;
+}
+
+// The needle's place after every stitch and feed.
+std::vector<vec> needle_points(const std::vector<sewn_record>& list) {
+    std::vector<vec> points{{}};
+    for (const sewn_record& r : list)
+        if (r.code == SC_STITCH || r.code == SC_STITCH_FEED || r.code == SC_STITCH_FEED_END)
+            points.push_back(points.back() + r.move);
+    return points;
+}
+
+double distance_to_path(vec q, const std::vector<vec>& path) {
+    double best = 1e9;
+    for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+        const double ax = path[k].x, ay = path[k].y;
+        const double dx = path[k + 1].x - ax, dy = path[k + 1].y - ay;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((q.x - ax) * dx + (q.y - ay) * dy) / len2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        best = std::min(best, std::hypot(q.x - (ax + t * dx), q.y - (ay + t * dy)));
+    }
+    return best;
+}
+
+// The blocks that a cut must keep, in any order (a pending value moves behind the first piece): everything
+// but the curve's points, its trailers, its back-tacks and overlap (a piece too short for one, or a closed
+// curve opened, dissolves it) and the single stitches that a cut or a dissolution makes.
+std::vector<std::string> kept_blocks(const pattern& p) {
+    std::vector<std::string> kept;
+    const std::string chain = p.chain();
+    std::size_t at = 0;
+    while (at <= chain.size()) {
+        std::size_t space = chain.find(' ', at);
+        if (space == std::string::npos) space = chain.size();
+        const std::string token = chain.substr(at, space - at);
+        if (token != "e" && token != "a" && token != "t" && token != "<" && token != ">" && token != "&")
+            kept.push_back(token);
+        at = space + 1;
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+// How far the needle may move where a piece is divided anew.
+constexpr double needle_tolerance = 3.5;
+
+// The stitches of the first curve of a pattern that a feed opens: from the first stitch record up to the
+// first record after it that is none.
+struct curve_records {
+    int first;
+    int last;
+};
+curve_records curve_of(const std::vector<sewn_record>& list) {
+    const auto is_stitch = [&](int k) { return list[static_cast<std::size_t>(k)].code == SC_STITCH; };
+    int first = 0;
+    while (!is_stitch(first)) ++first;
+    int last = first;
+    while (last + 1 < static_cast<int>(list.size()) && is_stitch(last + 1)) ++last;
+    return {first, last};
+}
+
+// Splits at each stitch in `cuts` in turn inside one edit and checks the promise: every cut stitch begins
+// its block at once and again after the pattern is regenerated, the needle stays near where it was, the
+// records after the curve are sewn as before and no block but the curve's own is lost.
+void expect_cuts_keep_promise(const pattern& original, const std::vector<int>& cuts) {
+    pattern p = original;
+    const std::vector<sewn_record> before = records_of(p);
+    const curve_records curve = curve_of(before);
+    const std::vector<std::string> blocks_before = kept_blocks(p);
+
+    std::vector<int> first_at_cut;
+    const status s = run_edit(p, [&]() -> status {
+        for (std::size_t k = 0; k < cuts.size(); ++k) {
+            if (k > 0) set_pending_value_reemit_flag(true);
+            const auto answer = split_at_stitch(cuts[k]);
+            if (!answer) return answer.code();
+        }
+        for (const int n : cuts) first_at_cut.push_back(first_record_of_block_at(n));
+        return ok;
+    });
+    ASSERT_EQ(s, ok) << p.chain();
+    for (std::size_t k = 0; k < cuts.size(); ++k) EXPECT_EQ(first_at_cut[k], cuts[k]) << "in the edit";
+
+    const std::vector<sewn_record> after = records_of(p);
+    const std::vector<vec> path = needle_points(before);
+    for (const vec q : needle_points(after))
+        EXPECT_LE(distance_to_path(q, path), needle_tolerance) << q.x << "," << q.y << " in " << p.sewn();
+    const std::size_t tail = before.size() - static_cast<std::size_t>(curve.last + 1);
+    ASSERT_GE(after.size(), tail);
+    EXPECT_TRUE(std::equal(before.end() - static_cast<std::ptrdiff_t>(tail), before.end(),
+                           after.end() - static_cast<std::ptrdiff_t>(tail)))
+        << p.sewn();
+    EXPECT_EQ(kept_blocks(p), blocks_before);
+
+    ASSERT_EQ(begin_operation(test::buffers_of(p)), host_ok);
+    for (const int n : cuts) EXPECT_EQ(first_record_of_block_at(n), n) << "regenerated: " << p.sewn();
+}
+
+struct curve_case {
+    const char* what;
+    pattern p;
+};
+
+std::vector<curve_case> curves() {
+    const std::initializer_list<test::move> bend = {{100, 0}, {90, 30}, {60, 60}, {20, 80}, {-30, 70}};
+    std::vector<curve_case> cases;
+    cases.push_back(
+        {"plain", pattern{}.feed(50, 0).smooth_curve(bend, pitch(30)).feed(30, 0).line(40, 0, pitch(20)).end()});
+    cases.push_back({"a corner", pattern{}
+                                     .feed(50, 0)
+                                     .smooth_curve({{100, 0}, {90, 15}, {30, 90, corner}, {-80, 30}}, pitch(25))
+                                     .feed(30, 0)
+                                     .end()});
+    cases.push_back({"short segments", pattern{}
+                                           .feed(50, 0)
+                                           .smooth_curve({{10, 0}, {10, 0}, {100, 60}, {50, 50}, {8, 8}}, pitch(30))
+                                           .feed(30, 0)
+                                           .end()});
+    cases.push_back(
+        {"one-sided zigzag", pattern{}.feed(50, 0).smooth_curve(bend, pitch(30), zigzag(0, 10, 30)).feed(30, 0).end()});
+    cases.push_back(
+        {"the other side", pattern{}.feed(50, 0).smooth_curve(bend, pitch(30), zigzag(1, 8, 24)).feed(30, 0).end()});
+    cases.push_back(
+        {"an end back-tack and a value after it",
+         pattern{}.feed(50, 0).smooth_curve(bend, pitch(30), end_backtack(4, 3)).pending_value(7).feed(30, 0).end()});
+    cases.push_back({"an even start back-tack",
+                     pattern{}.feed(50, 0).smooth_curve(bend, pitch(30), start_backtack(4, 3)).feed(30, 0).end()});
+    cases.push_back({"an odd start back-tack",
+                     pattern{}.feed(50, 0).smooth_curve(bend, pitch(30), start_backtack(2, 3)).feed(30, 0).end()});
+    cases.push_back(
+        {"a zigzag with an end back-tack",
+         pattern{}.feed(50, 0).smooth_curve(bend, pitch(30), zigzag(0, 10, 30), end_backtack(2, 4)).feed(30, 0).end()});
+    cases.push_back(
+        {"a closed curve with an overlap",
+         pattern{}
+             .feed(50, 0)
+             .smooth_curve({{80, 0}, {60, 40}, {0, 70}, {-60, 40}, {-80, 0}, {-60, -40}, {0, -70}, {60, -40}},
+                           pitch(25), test::overlap(2, 3))
+             .feed(30, 0)
+             .end()});
+    return cases;
+}
+
+TEST(SmoothCurveSplit, EveryStitchOfEveryCurve) {
+    for (curve_case& c : curves()) {
+        const curve_records curve = curve_of(records_of(c.p));
+        for (int n = curve.first; n <= curve.last; ++n) {
+            SCOPED_TRACE(std::string(c.what) + ", split at " + std::to_string(n));
+            expect_cuts_keep_promise(c.p, {n});
+        }
+    }
+}
+
+TEST(SmoothCurveSplit, RangesCutAtBothEndsAndTheSecondCutOfAnEndCutsNothing) {
+    for (curve_case& c : curves()) {
+        const curve_records curve = curve_of(records_of(c.p));
+        for (int a = curve.first + 1; a + 2 <= curve.last; a += 3) {
+            SCOPED_TRACE(std::string(c.what) + ", range " + std::to_string(a) + ".." + std::to_string(a + 2));
+            expect_cuts_keep_promise(c.p, {a + 2, a, a + 2});
+        }
+    }
+}
+
+TEST(SmoothCurveSplit, AnOddZigzagRunKeepsItsLastRecordAndTheRestInPlace) {
+    // The segment before the second point holds seven records; the cut at 2 makes 1 and 2 single stitches
+    // and rebuilds 3 .. 7, whose odd last record must stay in the rebuilt run.
+    const pattern p = pattern{}.smooth_curve({{110, 0}, {100, 60}}, pitch(30), zigzag(0, 10, 30)).feed(40, 0).end();
+    expect_cuts_keep_promise(p, {2});
+    expect_cuts_keep_promise(p, {2, 5});
+    expect_cuts_keep_promise(p, {5, 2});
+}
+
+TEST(SmoothCurveSplit, APieceOfMoreThanThreeHundredPointsFails) {
+    // 299 short points of a gentle wave and a long last segment: a cut inside that segment leaves the 299
+    // points in front of it and up to three new ones.
+    test::shape wave;
+    wave.kind = SC_KIND_SMOOTH_CURVE;
+    wave.pitch = 20;
+    for (int k = 0; k < 299; ++k) wave.moves.push_back({20, k % 2 == 0 ? 3 : -3});
+    wave.moves.push_back({200, 0});
+    pattern p = pattern{}.feed(50, 0).add(wave).feed(30, 0).end();
+    ASSERT_EQ(p.result(), 0);
+    const std::vector<sewn_record> before = records_of(p);
+    const curve_records curve = curve_of(before);
+    const status s = run_edit(p, [&]() -> status { return code_of(split_at_stitch(curve.last - 3)); });
+    EXPECT_EQ(s, err_point_list_full);
+    EXPECT_EQ(records_of(p), before);
+}
+
+} // namespace
+} // namespace sc

@@ -1,0 +1,171 @@
+// The splitting exports as a host calls them: where the split blocks stand afterwards, and a failure, in
+// the split or in the end stage, that leaves the pattern exactly as the host passed it.
+#include "interface/buffer_snapshot.hpp"
+#include "support/pattern.hpp"
+
+#include <stitchcalc/stitchcalc.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace sc {
+namespace {
+
+using test::multiple;
+using test::offset;
+using test::pattern;
+using test::pitch;
+
+constexpr std::int16_t unset = -99;
+
+struct split_call {
+    std::uint16_t answer;
+    std::int16_t first = unset;
+    std::uint16_t last = 0xAAAA;
+};
+
+split_call split_range(pattern& p, std::int16_t start, std::int16_t end) {
+    p.header().range_start = start;
+    p.header().range_end = end;
+    split_call c;
+    c.answer = p.call(tkx_sttend_bun, &c.first, &c.last);
+    return c;
+}
+
+TEST(TkxSttendBun, CutsTheRangeIntoBlocksOfItsOwn) {
+    // Blocks 1 feed, 2 line, 3 end; records 0 feed, 1-4 the line, 5 end. The pieces sew the same stitches.
+    const auto line = [] { return pattern{}.feed(50, 0).line(100, 0, pitch(25)).end(); };
+    const std::string sewn = "feed 50,0 | 4 x 25,0 | end";
+    struct row {
+        const char* what;
+        std::int16_t start, end;
+        std::int16_t first;
+        std::uint16_t last;
+        const char* chain;
+    };
+    const row rows[] = {
+        {"one stitch: both name the piece before it", 2, 2, 2, 2, "feed b b end"},
+        {"stitches 2 and 3 become the third block", 2, 4, 3, 3, "feed b b b end"},
+        {"a clean start keeps the line whole at its start", 1, 4, 2, 2, "feed b b end"},
+        {"the line's first stitch: nothing is cut", 1, 1, 1, 1, "feed b end"},
+        {"at the end of the list: the end block", 6, 6, 3, 3, "feed b end"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto p = line();
+        const split_call c = split_range(p, r.start, r.end);
+        ASSERT_EQ(c.answer, 0);
+        EXPECT_EQ(c.first, r.first);
+        EXPECT_EQ(c.last, r.last);
+        EXPECT_EQ(p.chain(), r.chain);
+        EXPECT_EQ(p.sewn(), sewn);
+        EXPECT_EQ(p.header().cursor, r.start);
+    }
+}
+
+TEST(TkxSttendBun, RefusedRangesChangeNothing) {
+    const struct {
+        const char* what;
+        std::int16_t start, end;
+        std::uint16_t answer;
+    } rows[] = {
+        {"a start beyond the stitch count", 7, 7, SC_RESULT_OUTSIDE_PATTERN},
+        {"an end beyond the stitch count", 1, 7, SC_RESULT_OUTSIDE_PATTERN},
+        {"an end before the start", 3, 2, SC_RESULT_RANGE_REVERSED},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto p = pattern{}.feed(50, 0).line(100, 0, pitch(25)).end();
+        const test::buffer_snapshot before = test::snapshot_of(p);
+        const split_call c = split_range(p, r.start, r.end);
+        EXPECT_EQ(c.answer, r.answer);
+        EXPECT_EQ(test::difference(before, test::snapshot_of(p)), "");
+        EXPECT_EQ(c.first, unset);
+        EXPECT_EQ(p.header().cursor, r.start);
+    }
+}
+
+// A line after a feed, then `filler` blocks that sew nothing, then the end block: the block buffer keeps
+// 20000 - 4 - filler slots free.
+pattern line_then_empty_blocks(int filler) {
+    pattern p;
+    p.feed(50, 0).line(100, 0, pitch(25));
+    for (int i = 0; i < filler; ++i) p.line(0, 0, pitch(20));
+    return p.end();
+}
+
+// `prefix` sewing `prefix_records` records, single stitches up to 19998 records, and a code 30: the end
+// stage must append an end block {1, 31} and finds no room for its record.
+pattern filled_up_to_code30(pattern prefix, int prefix_records) {
+    for (int n = prefix_records; n < 19998; ++n) prefix.stitch(1, 0);
+    return prefix.function(30).make();
+}
+
+TEST(TkxSttendBun, AFailedSplitOrEndStageLeavesThePatternAsPassed) {
+    struct row {
+        const char* what;
+        pattern p;
+        std::uint16_t answer;
+    };
+    row rows[] = {
+        // Blocks 0-19998 in use: a line cut in two needs two free slots, and one is left.
+        {"the split finds one free slot", line_then_empty_blocks(19995), SC_RESULT_BLOCK_BUFFER_FULL},
+        // Records 0 feed, 1-4 the line, singles to 19997, 19998 code 30.
+        {"the end stage finds the stitch list full",
+         filled_up_to_code30(std::move(pattern{}.feed(50, 0).line(100, 0, pitch(25))), 5), SC_RESULT_STITCH_LIST_FULL},
+    };
+    for (row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const test::buffer_snapshot before = test::snapshot_of(r.p);
+        const split_call c = split_range(r.p, 2, 2);
+        EXPECT_EQ(c.answer, r.answer);
+        EXPECT_EQ(test::difference(before, test::snapshot_of(r.p)), "");
+        EXPECT_EQ(c.first, unset);
+        EXPECT_EQ(c.last, 0xAAAA);
+    }
+}
+
+TEST(TkxSplitMultiple, RewritesEverySectionIntoPlainShapes) {
+    // The multiple line becomes its first pass, a code 2, the feed to the second pass and that pass; the
+    // offset line a plain line, its shift taken into the feed before it.
+    auto p = pattern{}
+                 .feed(50, 0)
+                 .line(100, 0, pitch(25), multiple(2, 10))
+                 .feed(50, 0)
+                 .line(100, 0, pitch(25), offset(10))
+                 .end();
+    ASSERT_EQ(p.chain(), "feed b t feed b t end");
+    const std::string sewn = p.sewn();
+    EXPECT_EQ(p.call(tkx_split_multiple), 0);
+    EXPECT_EQ(p.chain(), "feed b 2 feed b feed b end");
+    EXPECT_EQ(p.sewn(), sewn);
+}
+
+TEST(TkxSplitMultiple, AFailedRewriteOrEndStageLeavesThePatternAsPassed) {
+    const auto section = [] { return std::move(pattern{}.feed(50, 0).line(100, 0, pitch(25), multiple(2, 10))); };
+    // The section, then blocks that sew nothing up to slot 19998: the rewrite runs out of slots.
+    pattern no_room = section();
+    for (int i = 0; i < 19995; ++i) no_room.line(0, 0, pitch(20));
+    no_room.end();
+    struct row {
+        const char* what;
+        pattern p;
+        std::uint16_t answer;
+    };
+    row rows[] = {
+        {"the rewrite finds the block buffer full", std::move(no_room), 0xFFDF},
+        // Records 0 feed, 1-10 the two passes with their code 2 and feed, singles to 19997, 19998 code 30.
+        {"the end stage finds the stitch list full", filled_up_to_code30(section(), 11), SC_RESULT_STITCH_LIST_FULL},
+    };
+    for (row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const test::buffer_snapshot before = test::snapshot_of(r.p);
+        EXPECT_EQ(r.p.call(tkx_split_multiple), r.answer);
+        EXPECT_EQ(test::difference(before, test::snapshot_of(r.p)), "");
+    }
+}
+
+} // namespace
+} // namespace sc
