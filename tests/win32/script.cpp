@@ -343,6 +343,97 @@ void pattern_files() {
     report("fGet_Udat missing file", call_on(reload, q, host::ptr("build/no-such-pattern.dat")), q);
 }
 
+// A pattern for the look-ups and splits: a lead-in, a back-tacked line, a multiple section, an offset
+// section and a closed polyline with an overlap.
+pattern query_pattern() {
+    pattern p;
+    p.feed(30, 10)
+        .line(80, 0, pitch(20), start_backtack{2, 3}, end_backtack{2, 3})
+        .function(2)
+        .feed(0, 40)
+        .line(90, 0, pitch(30), multiple{3, 10})
+        .feed(-20, 30)
+        .line(0, 60, pitch(20), offset{8})
+        .polyline({{60, 0}, {0, 60}, {-60, 0}, {0, -60}}, pitch(20), overlap{2, 2})
+        .function(SC_CODE_END_OF_PATTERN);
+    return p;
+}
+
+void queries() {
+    const auto run5 = [](const char* name, pattern& p) {
+        if (const host::entry fn = need(name, 20)) report(name, call_on(fn, p), p);
+    };
+    for (const std::int16_t cursor : {std::int16_t{4}, std::int16_t{15}, std::int16_t{40}, std::int16_t{900}}) {
+        pattern p = query_pattern();
+        p.header().cursor = cursor;
+        run5("tdh_tmichi", p);
+        p.header().cursor = cursor;
+        run5("tdh_zgichi", p);
+        if (const host::entry fn = need("tkx_stno2kno", 24))
+            report("tkx_stno2kno", call_on(fn, p, host::u16(static_cast<std::uint16_t>(cursor))), p);
+        if (const host::entry fn = need("tkx_stno2kno2", 44)) {
+            std::uint16_t out[5] = {};
+            const std::uint16_t r =
+                call_on(fn, p, host::u16(static_cast<std::uint16_t>(cursor)), host::ptr(&out[0]), host::ptr(&out[1]),
+                        host::ptr(&out[2]), host::ptr(&out[3]), host::ptr(&out[4]));
+            report("tkx_stno2kno2", r, p);
+            report_bytes("  outputs", r, out, sizeof out);
+        }
+    }
+    pattern p = query_pattern();
+    for (const std::uint16_t block : {std::uint16_t{0}, std::uint16_t{3}, std::uint16_t{8}, std::uint16_t{9000}}) {
+        std::uint16_t out[2] = {};
+        if (const host::entry fn = need("tkx_kno2stno", 32))
+            report("tkx_kno2stno", call_on(fn, p, host::u16(block), host::ptr(&out[0]), host::ptr(&out[1])), p);
+        if (const host::entry fn = need("tkx_BlockNo2IsTaioNo", 28))
+            report("tkx_BlockNo2IsTaioNo", call_on(fn, p, host::u16(block), host::ptr(&out[0])), p);
+        report_bytes("  outputs", 0, out, sizeof out);
+    }
+    if (const host::entry fn = need("tkx_sectioncen", 28))
+        report("tkx_sectioncen", call_on(fn, p, host::u16(3), host::i16(30)), p);
+    run5("tdh_nuicen", p);
+    run5("tkx_returnend_chk", p);
+    for (const char* name : {"tdhoffnogt", "tdhtjynogt"}) {
+        p.header().section_block = 0;
+        for (int k = 0; k < 3; ++k) run5(name, p);
+    }
+    if (const host::entry fn = need("tdh_ksnchk", 16)) {
+        pattern closing;
+        closing.line(10, 0, pitch(5)).function(SC_CODE_END_OF_PATTERN);
+        const sc_point pairs[] = {{0, 0}, {40, 0}, {0, 40}, {-38, -41}};
+        for (int i = 0; i < 4; ++i) closing.point_at(i) = pairs[i];
+        make("  points bound", closing);
+        for (int i = 0; i < 4; ++i) closing.point_at(i) = pairs[i];
+        std::int16_t sums[2] = {};
+        for (const std::int16_t n : {std::int16_t{4}, std::int16_t{0}, std::int16_t{302}}) {
+            const std::uint16_t r =
+                host::call(fn, {host::i16(n), host::u32(0x5A5A5A5A), host::ptr(&sums[0]), host::ptr(&sums[1])});
+            report_bytes("tdh_ksnchk", r, sums, sizeof sums);
+        }
+        report_bytes("  point list", 0, &closing.point_at(0), SC_POINT_CAPACITY * sizeof(sc_point));
+    }
+}
+
+void splits() {
+    if (const host::entry fn = need("tkx_sttend_bun", 28)) {
+        const std::int16_t ranges[][2] = {{6, 6}, {6, 20}, {12, 45}, {30, 2}};
+        for (const auto& range : ranges) {
+            pattern p = query_pattern();
+            p.header().range_start = range[0];
+            p.header().range_end = range[1];
+            std::int16_t first = -7;
+            std::uint16_t last = 7;
+            const std::uint16_t r = call_on(fn, p, host::ptr(&first), host::ptr(&last));
+            report("tkx_sttend_bun", r, p);
+            std::printf("  first %d last %u\n", first, last);
+        }
+    }
+    if (const host::entry fn = need("tkx_split_multiple", 20)) {
+        pattern p = query_pattern();
+        report("tkx_split_multiple", call_on(fn, p), p);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -358,5 +449,7 @@ int main(int argc, char** argv) {
     record_checks();
     drawing_merges();
     pattern_files();
+    queries();
+    splits();
     return failures == 0 ? 0 : 1;
 }
