@@ -458,7 +458,8 @@ SC_API uint16_t SC_CALL tkx_BlockNo2IsTaioNo(sc_stitch_record* stitches, sc_corr
                                              uint16_t block, uint16_t* point_block);
 /*
  * Centres, written into centre_x and centre_y: per axis the maximum of a box less half its extent rounded
- * half up, max - trunc((max - min) / 2 + 0.5), or the maximum itself when the box has no extent.
+ * half up, max - trunc((max - min) / 2 + 0.5), or the maximum itself when the box has no extent; both
+ * words are 0 after a failed look-up.
  * tkx_sectioncen: the box of the positions after each stitch and feed among records first .. end - 1,
  * measured from the position before `first` and always holding that start (0, 0); records are read whatever
  * stitch_count says. Answers 0, or 55 when a record lies beyond the list's capacity.

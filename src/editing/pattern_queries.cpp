@@ -25,12 +25,6 @@ constexpr std::int16_t seam_refused = SC_RESULT_NOT_A_STITCH;
 constexpr std::int16_t seam_starts_single = SC_RESULT_SEAM_STARTS_SINGLE;
 constexpr std::int16_t seam_ends_single = SC_RESULT_SEAM_ENDS_SINGLE;
 
-decoded_block decoded(block_no b) {
-    decoded_block d;
-    decode_block(block_at(b), d);
-    return d;
-}
-
 bool is_multiple_section(const decoded_block& d) {
     return d.is_stitch() && (d.section == section_mode::multiple || d.section == section_mode::back_and_forth);
 }
@@ -67,7 +61,7 @@ std::int16_t move_seam_start(stitch_range& seam, int cursor) {
     for (;;) {
         const auto b = find_block_of_stitch(seam.first);
         if (!b) return err_failed;
-        const decoded_block d = decoded(*b);
+        const decoded_block d = decoded_block_at(*b);
         if (is_multiple_section(d)) {
             const auto pass = find_stitch_range_before_block(*b);
             if (!pass) return pass.error();
@@ -91,7 +85,7 @@ std::int16_t move_seam_end(stitch_range& seam, int cursor) {
     for (;;) {
         const auto b = find_block_of_stitch(seam.last);
         if (!b) return err_failed;
-        const decoded_block d = decoded(*b);
+        const decoded_block d = decoded_block_at(*b);
         if (is_single_stitch(d)) {
             --seam.last;
             return seam_ends_single;
@@ -136,7 +130,7 @@ std::int16_t find_seam_at_cursor(stitch_range& seam) {
     if (!shape) return shape.code();
     seam = *shape;
     // A compact multiple section sews all its passes from one shape: the seam is the whole section.
-    if (is_multiple_section(decoded(*b))) return ok;
+    if (is_multiple_section(decoded_block_at(*b))) return ok;
 
     if (const std::int16_t s = move_to_stitch(seam.first, toward::list_end); s != ok) return s;
     if (const std::int16_t s = move_seam_start(seam, cursor); s != ok) return s;
@@ -191,7 +185,7 @@ block_no step_to_section_block(block_no from, std::uint8_t mode_a, std::uint8_t 
         const auto next = chain_next_block(b);
         if (!next || *next == link_tail || *next == link_free || *next == link_deleted) return no_block;
         b = *next;
-        const decoded_block d = decoded(b);
+        const decoded_block d = decoded_block_at(b);
         if (d.is_movement() && (d.section == mode_a || d.section == mode_b)) return b;
     }
     return no_block;
@@ -199,7 +193,7 @@ block_no step_to_section_block(block_no from, std::uint8_t mode_a, std::uint8_t 
 
 status check_range_closed(int first, int last) {
     const auto b = find_block_of_stitch(first);
-    if (!b || !can_close(decoded(*b))) return err_failed;
+    if (!b || !can_close(decoded_block_at(*b))) return err_failed;
 
     const int count = stitch_count_in_table();
     if (first < 0 || last >= count || first > last) return err_failed;

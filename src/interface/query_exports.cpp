@@ -27,12 +27,6 @@ constexpr host_code raw(status s) { return static_cast<host_code>(s); }
 
 constexpr host_code host_not_a_stitch = SC_RESULT_NOT_A_STITCH;
 
-decoded_block decoded(block_no b) {
-    decoded_block d;
-    decode_block(block_at(b), d);
-    return d;
-}
-
 // The split flag of tkx_stno2kno2: whether a split at the stitch would cut its shape.
 constexpr std::uint16_t split_would_cut = 0;
 constexpr std::uint16_t split_cuts_nothing = 0xFFFF;
@@ -63,7 +57,7 @@ status prepare_split_and_undo(block_no b, int n) {
 result<block_no> unit_settings_end(block_no b) {
     const auto end = find_shape_unit_end(b);
     if (!end) return end.error();
-    if (decoded(*end).code != block_code::pending_value) return *end;
+    if (decoded_block_at(*end).code != block_code::pending_value) return *end;
     return chain_predecessor(*end);
 }
 
@@ -80,7 +74,7 @@ status read_seam_backtacks(pattern_header& h) {
     if (!first) return err_chain_broken;
     const auto start = find_section_start(*first);
     if (!start) return err_chain_broken;
-    const decoded_block opening = decoded(*start);
+    const decoded_block opening = decoded_block_at(*start);
     if (opening.code == block_code::start_backtack) {
         h.operation_mode = mode_backtacks;
         h.start_backtack_stroke = static_cast<std::int16_t>(opening.start_stroke);
@@ -95,7 +89,7 @@ status read_seam_backtacks(pattern_header& h) {
     if (!last) return err_chain_broken;
     const auto end = unit_settings_end(*last);
     if (!end) return err_chain_broken;
-    const decoded_block closing = decoded(*end);
+    const decoded_block closing = decoded_block_at(*end);
     if (closing.code == block_code::end_backtack) {
         h.operation_mode = mode_backtacks;
         h.end_backtack_stroke = static_cast<std::int16_t>(closing.end_stroke);
@@ -144,12 +138,19 @@ status read_shape_zigzag(pattern_header& h, block_no b) {
     // stay as they are.
     const auto after = chain_next_block(shape_end->end);
     if (!after || *after >= block_capacity) return ok;
-    const decoded_block trailer = decoded(*after);
+    const decoded_block trailer = decoded_block_at(*after);
     if (trailer.code != block_code::trailer) return ok;
     h.zigzag_type = static_cast<std::int16_t>(trailer.zigzag_type);
     h.zigzag_width = static_cast<std::int16_t>(trailer.zigzag_width);
     h.pitch = static_cast<std::int16_t>(trailer.zigzag_pitch);
     return ok;
+}
+
+// The answer of the two centre look-ups, header words 23 and 24. They clear it before they search, so a
+// search that fails or finds no stitch leaves (0, 0) there.
+void store_centre(pattern_header& h, vec centre) {
+    h.centre_x = centre.x;
+    h.centre_y = centre.y;
 }
 
 // tdhoffnogt and tdhtjynogt: the section modes searched for and the answer when none is left.
@@ -255,7 +256,7 @@ SC_API std::uint16_t SC_CALL tkx_BlockNo2IsTaioNo(sc_stitch_record* stitches, sc
     *point_block = block;
     if (!is_pattern_block(block)) return raw(err_failed);
     result<block_no> found{block};
-    switch (decoded(block).code) {
+    switch (decoded_block_at(block).code) {
     case block_code::start_backtack: found = find_section_first_block(block); break;
     case block_code::trailer:
     case block_code::end_backtack:
@@ -272,11 +273,10 @@ SC_API std::uint16_t SC_CALL tkx_sectioncen(sc_stitch_record* stitches, sc_corre
                                             std::uint16_t first, std::int16_t end) {
     if (const host_code begun = begin_operation({stitches, owners, blocks, points, header}); begun != host_ok)
         return begun;
+    store_centre(*header, {});
     const auto box = stitch_range_center(first, end);
     if (!box) return map_error_code(box.code());
-    const vec centre = box->centre();
-    header->centre_x = centre.x;
-    header->centre_y = centre.y;
+    store_centre(*header, box->centre());
     return host_ok;
 }
 
@@ -291,12 +291,11 @@ SC_API std::uint16_t SC_CALL tdh_nuicen(sc_stitch_record* stitches, sc_correspon
                                         sc_block_record* blocks, sc_point* points, sc_pattern_header* header) {
     if (const host_code begun = begin_operation({stitches, owners, blocks, points, header}); begun != host_ok)
         return begun;
+    store_centre(*header, {});
     const auto box = find_pattern_centre();
     if (!box) return raw(box.code());
     if (!*box) return SC_RESULT_NO_STITCH;
-    const vec centre = (*box)->centre();
-    header->centre_x = centre.x;
-    header->centre_y = centre.y;
+    store_centre(*header, (*box)->centre());
     return host_ok;
 }
 

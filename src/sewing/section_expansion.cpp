@@ -425,8 +425,9 @@ result<connection_reader> read_section_connections(block_no b, int first_stitch,
     if (const auto backtack = memo_get(memo_table::before_shape, subcode::start_backtack)) {
         const auto bt = get_block(*backtack);
         if (!bt) return bt.error();
-        const std::uint8_t stroke = bt->body.backtack.stroke_code;
-        r.has_backtack = is_settings(*bt, subcode::start_backtack) && (stroke == 2 || stroke == 6);
+        // Only an odd number of strokes leaves the needle away from the seam's start.
+        r.has_backtack =
+            is_settings(*bt, subcode::start_backtack) && strokes_of(bt->body.backtack.stroke_code) % 2 == 1;
     }
     return r;
 }

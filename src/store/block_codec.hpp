@@ -134,6 +134,13 @@ struct decoded_block {
 // decoded block reused across classes still shows the earlier block's values there.
 void decode_block(const block_record& record, decoded_block& d);
 
+// Block b unpacked into a cleared decoded block, so that no field of an earlier block shows through.
+inline decoded_block decoded_block_at(block_no b) {
+    decoded_block d;
+    decode_block(block_at(b), d);
+    return d;
+}
+
 // Packs `d` into `target`. A trailer is written only in the parts whose `section` or `zigzag` the caller
 // set; a pending-value block keeps the value that `target` held. Fails with err_stitch_too_long, leaving
 // `target` all zero, for a single stitch longer than the maximum stitch length.

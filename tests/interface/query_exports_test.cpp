@@ -145,7 +145,7 @@ TEST(TkxSectioncen, CentresTheBoxOfTheMovesFromTheRangeStart) {
         {"x from -7 to 10: 10 - trunc(17 / 2.0 + 0.5); y from 0 to 6: 6 - 3", 0, 4, 0, 1, 3},
         {"measured from the range start, which the box holds", 1, 3, 0, 8, 3},
         {"an empty range centres on its start", 2, 2, 0, 0, 0},
-        {"a record beyond the list's capacity", 0, 20001, SC_RESULT_STITCH_LIST_FULL, 99, 99},
+        {"a record beyond the list's capacity clears the centre", 0, 20001, SC_RESULT_STITCH_LIST_FULL, 0, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -168,7 +168,7 @@ TEST(TdhNuicen, CentresTheBoxOfTheStitchesOnly) {
          pattern{}.feed(-7, 0).line(17, 0, pitch(20)).line(0, 6, pitch(20)).end(), 0, 1, 3},
         {"the feed to the first stitch is no part of the box, x 100 to 110",
          pattern{}.feed(100, 0).line(10, 0, pitch(20)).end(), 0, 105, 0},
-        {"feeds only", pattern{}.feed(50, 0).end(), SC_RESULT_NO_STITCH, 99, 99},
+        {"feeds only clear the centre", pattern{}.feed(50, 0).end(), SC_RESULT_NO_STITCH, 0, 0},
     };
     for (auto r : rows) {
         SCOPED_TRACE(r.what);
@@ -244,6 +244,12 @@ TEST(TdhTmichi, ReadsTheBacktacksOfTheSeamAtTheCursor) {
         // Records 0-1 the line, 2-9 the square, 10-11 the overlap, 12-13 its back-tack, 14 end: the square's
         // seam comes back to its start.
         {"a closed seam reports its overlap", square().end(), 4, 0, {2, 13, 3, 0, 0, 2, 2, 2, 4}},
+        // Records 0 feed, 1-4 the first pass, 5 code 2, 6 the feed back, 7-10 the second pass, 11 end.
+        {"a cursor inside a multiple section takes the whole section",
+         pattern{}.feed(50, 0).line(100, 0, pitch(25), multiple(2, 10)).end(),
+         8,
+         0,
+         {1, 10, 1, 0, 0, 0, 2, 2, 2}},
         {"the cursor on the last record", square().end(), 14, SC_RESULT_NOT_A_STITCH, untouched},
         {"the cursor before the list", square().end(), -1, SC_RESULT_NOT_A_STITCH, untouched},
         {"the cursor on the feed behind the last stitch",

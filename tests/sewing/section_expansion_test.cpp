@@ -227,6 +227,13 @@ TEST(SectionExpansion, OffsetSectionsCarryTheirShiftInTheChain) {
          pattern{}.feed(5, 5).smooth_curve({{100, 0}, {100, 60}}, pitch(20), zigzag(2, 6, 20), offset(-8)).end(),
          "feed e e t end"},
         {"an arc", pattern{}.feed(5, 5).arc({100, 100}, {100, -100}, pitch(20), offset(10)).end(), "feed c c end"},
+        {"a smooth curve between odd back-tacks, with a pending value",
+         pattern{}
+             .feed(5, 5)
+             .smooth_curve({{110, 0}, {100, 60}}, pitch(30), start_backtack(2, 2), end_backtack(6, 2), offset(10))
+             .pending_value(7)
+             .end(),
+         "feed < e e > v end"},
         {"an even-pitch curve is shifted as a curve, its smooth point cut to the width",
          pattern{}.feed(5, 5).even_curve({{100, 0}, {100, 50}}, pitch(30), offset(10)).end(), "feed g g end"},
     };

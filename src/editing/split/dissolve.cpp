@@ -23,12 +23,6 @@
 namespace sc {
 namespace {
 
-decoded_block decoded(block_no b) {
-    decoded_block d;
-    decode_block(block_at(b), d);
-    return d;
-}
-
 bool is_function_block(block_no b, std::uint8_t function_code) {
     const block_record& r = block_at(b);
     return r.head == head::control && r.code == function_code;
@@ -36,7 +30,7 @@ bool is_function_block(block_no b, std::uint8_t function_code) {
 
 // A point of a shape that is not its last one: the room checks count on through such points only.
 bool is_inner_point(block_no b) {
-    const decoded_block d = decoded(b);
+    const decoded_block d = decoded_block_at(b);
     return d.is_movement() && d.attribute != point_attribute::last;
 }
 
@@ -62,7 +56,7 @@ std::optional<block_no> nearest_stitch_block_before(block_no b) {
     for (int steps = 0; steps < block_capacity; ++steps) {
         const auto p = chain_predecessor(b);
         if (!p || *p == 0) return {};
-        if (decoded(*p).is_stitch()) return *p;
+        if (decoded_block_at(*p).is_stitch()) return *p;
         b = *p;
     }
     return {};
@@ -105,7 +99,7 @@ result<owner_run> owner_run_of(int k) {
 // code 2 where the machine was sewing, as regeneration would have stopped it. That code 2 takes over the
 // lead-in's feed records, first_record + 1 .. first_copy - 1, which its feed now makes.
 status undo_lead_in_displacement(block_no lead, vec displacement, int first_record, int first_copy) {
-    decoded_block d = decoded(lead);
+    decoded_block d = decoded_block_at(lead);
     if (d.is_feed() && lead != 0) {
         d.dx = static_cast<std::int16_t>(d.dx - displacement.x);
         d.dy = static_cast<std::int16_t>(d.dy - displacement.y);
@@ -163,7 +157,7 @@ result<int> check_split_in_start_backtack(block_no b, int start, int last, int n
         if (!record) return record.error();
         if (code::is_feed(record->code())) {
             const auto feed = find_block_of_stitch(n);
-            if (feed && decoded(*feed).is_feed()) {
+            if (feed && decoded_block_at(*feed).is_feed()) {
                 const auto cut = split_line_block(false, *feed, n);
                 if (!cut && cut.code() != split_result_at_shape_start) return cut.error();
             }
@@ -183,7 +177,7 @@ result<int> check_split_in_start_backtack(block_no b, int start, int last, int n
 }
 
 result<backtack_room> check_start_backtack_room(block_no b) {
-    const decoded_block piece = decoded(b);
+    const decoded_block piece = decoded_block_at(b);
     if (piece.is_stitch() && piece.kind == static_cast<std::uint8_t>(shape_kind::single_stitch))
         return backtack_room::too_little;
     const auto copies = start_copies_of(b);
@@ -227,7 +221,7 @@ result<backtack_room> check_end_backtack_room(block_no b) {
 
     const auto seam_end = nearest_stitch_block_before(*taken);
     if (!seam_end) return backtack_room::enough;
-    if (decoded(*seam_end).kind == static_cast<std::uint8_t>(shape_kind::single_stitch))
+    if (decoded_block_at(*seam_end).kind == static_cast<std::uint8_t>(shape_kind::single_stitch))
         return backtack_room::too_little;
 
     const int run = copies->last - copies->first + 1;
@@ -261,7 +255,7 @@ status dissolve_start_backtack(block_no b) {
     const auto copies = start_copies_of(b);
     if (!copies) return ok;
     // Copies without their block cannot come from regeneration.
-    if (decoded(s).code != block_code::start_backtack) return err_chain_broken;
+    if (decoded_block_at(s).code != block_code::start_backtack) return err_chain_broken;
     auto lead = chain_predecessor(s);
     if (!lead) return err_chain_broken;
 
@@ -301,14 +295,26 @@ status dissolve_end_backtack(block_no b) {
     const auto unit_end = find_shape_unit_end(b);
     if (!unit_end) return err_chain_broken;
     block_no u = *unit_end;
-    const bool ends_with_value = decoded(u).code == block_code::pending_value;
+    bool ends_with_value = decoded_block_at(u).code == block_code::pending_value;
     if (ends_with_value) {
         const auto p = chain_predecessor(u);
         if (!p) return err_chain_broken;
         u = *p;
     }
-    const std::uint8_t kind = decoded(u).code;
+    const std::uint8_t kind = decoded_block_at(u).code;
     if (kind != block_code::end_backtack && kind != block_code::overlap) return ok;
+    // An overlap may follow the end back-tack. The copies of both form one run, which all becomes single
+    // stitches, so both blocks go; the unit then ends at the overlap, or at a pending value behind it.
+    std::optional<block_no> overlap_after;
+    if (kind == block_code::end_backtack) {
+        const auto next = chain_next_block(u);
+        if (next && *next < block_capacity && decoded_block_at(*next).code == block_code::overlap) {
+            overlap_after = *next;
+            const auto after = chain_next_block(*next);
+            ends_with_value =
+                after && *after < block_capacity && decoded_block_at(*after).code == block_code::pending_value;
+        }
+    }
 
     const auto before = chain_predecessor(u);
     if (!before) return err_chain_broken;
@@ -316,6 +322,7 @@ status dissolve_end_backtack(block_no b) {
     if (!copies) return ok;
 
     if (delete_block(u) != ok) return err_failed;
+    if (overlap_after && delete_block(*overlap_after) != ok) return err_failed;
     block_no position = *before;
     if (ends_with_value) {
         // The pending-value block stays where it stood, before the rebuilt stitches.

@@ -40,8 +40,9 @@ enum class backtack_room : std::uint8_t { enough, too_little };
 // away from the lead-in's end, has the lead-in feed before it shortened by the displacement (or a code 2 and
 // a feed added where the machine was sewing). Nothing happens when b has no start back-tack copies.
 [[nodiscard]] status dissolve_start_backtack(block_no b);
-// The end back-tack or overlap that ends b's shape unit: its copies become single stitches after the
-// shape. A pending-value block that ends the unit stays, and the single stitches follow it.
+// The end back-tack or overlap that ends b's shape unit, and an overlap right behind its end back-tack:
+// their copies become single stitches after the shape. A pending-value block that ends the unit stays, and
+// the single stitches follow it.
 [[nodiscard]] status dissolve_end_backtack(block_no b);
 // A centred zigzag shape whose first point block is b and last end_point: every block of its unit goes
 // and all its stitches from the first one on become single stitches.

@@ -269,6 +269,35 @@ result<std::optional<vec>> place_on_curve(block_no b, block_no target) {
     return err_chain_broken;
 }
 
+// The curve point that follows `owner` on the way on from point m (already out of the chain; `after_m` was
+// linked behind it, `p` is its place): the point whose segment holds the stitches that `owner` owns. Every
+// point walked must be a point of the same curve, else the chain is broken.
+struct curve_point {
+    block_no point = no_block;
+    decoded_block decoded;
+    vec place;
+};
+result<curve_point> point_after_owner(block_no m, const decoded_block& m_point, block_no after_m, block_no owner,
+                                      vec p) {
+    block_no before = m;
+    bool before_ends_curve = m_point.attribute == point_attribute::last;
+    curve_point at{.point = after_m, .decoded = {}, .place = p};
+    for (int steps = 0; steps < point_capacity; ++steps) {
+        if (before_ends_curve || at.point == no_block) return err_chain_broken;
+        const auto d = point_template(at.point);
+        if (!d || !is_kind(*d, shape_kind::even_pitch_curve)) return err_chain_broken;
+        at.decoded = *d;
+        at.place += vec{d->dx, d->dy};
+        if (before == owner) return at;
+        before = at.point;
+        before_ends_curve = d->attribute == point_attribute::last;
+        const auto next = next_of(at.point);
+        if (!next) return next.error();
+        at.point = *next;
+    }
+    return err_chain_broken;
+}
+
 } // namespace
 
 result<block_no> emit_point_block(decoded_block shape, vec move, std::uint8_t attribute, block_no& position,
@@ -382,11 +411,38 @@ result<block_no> rebuild_as_arc(decoded_block shape, int first, int last, int gr
     return pass;
 }
 
+namespace {
+
+// Records first..last as one arc, or as lines per group when their points lie on no circle. Answers the
+// anchor: the arc's pass point, or the last line.
+result<block_no> lay_arc_or_lines(const decoded_block& shape, int first, int last, int group, bool zigzag,
+                                  block_no& position, block_no owner_before) {
+    const auto arc = rebuild_as_arc(shape, first, last, group, position);
+    if (arc || arc.code() != err_failed) return arc;
+    return rebuild_as_lines(shape, first, last, group, zigzag, position, owner_before);
+}
+
+// Whether the part first..last nearly closes: its ends lie closer together than a third of the way to its
+// middle. The circle through the two ends and the middle then hangs on the short chord between the ends,
+// and the unit of truncation in its end point tilts the whole circle by several units.
+result<bool> nearly_closes(int first, int last, int group) {
+    const int half = (last - first + 1) / group / 2 * group;
+    const auto to_middle = moves_of(first, first + half - 1);
+    if (!to_middle) return to_middle.error();
+    const auto chord = moves_of(first, last);
+    if (!chord) return chord.error();
+    const auto square = [](vec v) { return std::int64_t{v.x} * v.x + std::int64_t{v.y} * v.y; };
+    return 9 * square(*chord) < square(*to_middle);
+}
+
+} // namespace
+
 status rebuild_arc_part(decoded_block shape, int first, int last, bool zigzag, block_no& position, block_no& owner,
                         stitch_range owned) {
     const int group = zigzag ? 2 : 1;
     if (last < first) return err_failed;
-    if ((last - first + 1) / group <= 1) {
+    const int groups = (last - first + 1) / group;
+    if (groups <= 1) {
         const auto anchor = rebuild_as_single_stitches(first, last, position);
         if (!anchor) return anchor.error();
         owner = *anchor;
@@ -394,12 +450,26 @@ status rebuild_arc_part(decoded_block shape, int first, int last, bool zigzag, b
     }
     const block_no owner0 = owner;
     TRY(give_owner(owner0, owned.first, owned.last));
-    auto anchor = rebuild_as_arc(shape, first, last, group, position);
-    if (!anchor && anchor.code() == err_failed) {
-        anchor = rebuild_as_lines(shape, first, last, group, zigzag, position, owner0);
+    const auto closes = groups >= 4 ? nearly_closes(first, last, group) : result<bool>{false};
+    if (!closes) return closes.error();
+    if (*closes) {
+        // Two arcs of about half the part each, well apart at their ends. The pending value goes behind the
+        // second: the part ends there.
+        const int second = first + groups / 2 * group;
+        const bool armed = pending_value_reemit_flag();
+        set_pending_value_reemit_flag(false);
+        const auto first_arc = lay_arc_or_lines(shape, first, second - 1, group, zigzag, position, owner0);
+        set_pending_value_reemit_flag(armed);
+        if (!first_arc) return first_arc.error();
+        TRY(give_owner(*first_arc, second, last));
+        const auto second_arc = lay_arc_or_lines(shape, second, last, group, zigzag, position, *first_arc);
+        if (!second_arc) return second_arc.error();
+        owner = *second_arc;
+    } else {
+        const auto anchor = lay_arc_or_lines(shape, first, last, group, zigzag, position, owner0);
+        if (!anchor) return anchor.error();
+        owner = *anchor;
     }
-    if (!anchor) return anchor.error();
-    owner = *anchor;
     if (owned.last + 1 < stitch_count_in_table()) TRY(give_run_from(owned.last + 1, owner));
     return ok;
 }
@@ -487,6 +557,8 @@ result<block_no> split_arc_shape(bool zigzag, block_no b, int n) {
     if (!bounds) return bounds.error();
     pending_copies_made = 0;
     const shape_bounds& s = *bounds;
+    // Every piece repeats the pass point's settings, the part after n too: an arc's points agree in speed
+    // and pitch, and the whole arc is sewn with its first block's attributes.
     const auto arc = point_template(b);
     if (!arc) return arc.error();
     const auto p_cut = chain_unlink(b);
@@ -605,6 +677,10 @@ result<block_no> split_polyline_shape(bool zigzag, block_no b, int n) {
 // of m's segment becomes a new point that starts the second piece:
 //
 //     ... O  m  next ...   ->   ... O  E(k's start, attr 0) [t'] [*']  [n-1  n]  R(m's point, m's attr)  next ...
+//
+// A pair may reach past m's point, even past the end of its piece when an earlier cut left a short
+// segment there. R is then the rest of the segment that n ends in, or nothing when n ends on its point,
+// and the points the pair passed go: a piece that sews nothing would leave nothing to divide.
 result<block_no> split_even_curve_shape(bool zigzag, block_no b, int n) {
     const auto bounds = prepare_shape_split(b, n);
     if (!bounds) return bounds.error();
@@ -650,6 +726,11 @@ result<block_no> split_even_curve_shape(bool zigzag, block_no b, int n) {
     if (!m_point || !is_kind(*m_point, shape_kind::even_pitch_curve)) return err_chain_broken;
     const vec p = a + vec{m_point->dx, m_point->dy};
 
+    // Read before the first piece's end takes O's records.
+    const auto owner_n = get_owner(n);
+    if (!owner_n) return owner_n.error();
+    const block_no n_owner = *owner_n;
+
     const auto m_cut = chain_unlink(m);
     if (!m_cut) return err_chain_broken;
     block_no position = m_cut->predecessor;
@@ -690,6 +771,18 @@ result<block_no> split_even_curve_shape(bool zigzag, block_no b, int n) {
     const auto k_move = moves_of(k, k);
     if (!k_move) return k_move.error();
     const bool singles_made = pair && !k_move->is_zero();
+    // The point q whose segment holds the end of stitch n: m, unless the pair reached past m's point (a
+    // stitch belongs to the segment it ends in, so record n names the point before q).
+    block_no q = m;
+    decoded_block q_point = *m_point;
+    vec q_place = p;
+    if (singles_made && n_owner != o) {
+        const auto reached = point_after_owner(m, *m_point, m_cut->next, n_owner, p);
+        if (!reached) return reached.error();
+        q = reached->point;
+        q_point = reached->decoded;
+        q_place = reached->place;
+    }
     if (singles_made) {
         const auto resume = next_of(position);
         if (!resume) return resume.error();
@@ -704,24 +797,35 @@ result<block_no> split_even_curve_shape(bool zigzag, block_no b, int n) {
         if (after && *after != singles->second) out = *after; // the pending value went with n - 1
     }
 
-    // The rest of m's segment starts the second piece.
-    const vec rest = p - (*k_start + pair_moves);
+    // The rest of q's segment starts the second piece; the points that the pair passed are sewn by it.
+    const vec rest = q_place - (*k_start + pair_moves);
     block_no rest_point = no_block;
     if (!rest.is_zero()) {
-        const auto record = encode_point(*m_point, rest, m_point->attribute);
+        const auto record = encode_point(q_point, rest, q_point.attribute);
         if (!record) return record.error();
         const auto made = insert_block_after(*record, position);
         if (!made) return made.error();
         rest_point = *made;
-    } else if (m_point->attribute == point_attribute::last && m_point->zigzag != 0) {
+    } else if (q_point.attribute == point_attribute::last && q_point.zigzag != 0) {
         TRY(unlink_if_chained(remembered(subcode::trailer)));
+    }
+    if (q != m) {
+        reassign_owner(m, piece_end);
+        for (block_no passed = m_cut->next; passed != q;) {
+            const auto next = next_of(passed);
+            if (!next) return next.error();
+            reassign_owner(passed, piece_end);
+            TRY(delete_block(passed));
+            passed = *next;
+        }
+        if (!chain_unlink(q)) return err_chain_broken;
     }
 
     // The second piece's records before R's segment: the rest of O's run, and n itself even when its
     // stitch reached past m's point.
     const int rest_first = singles_made ? n + 1 : n;
     TRY(give_owner(piece_end, rest_first, o_run->last > n ? o_run->last : n));
-    reassign_owner(m, rest_point != no_block ? rest_point : piece_end);
+    reassign_owner(q, rest_point != no_block ? rest_point : piece_end);
     TRY(retire_pending_original());
     TRY(own_start_copies(s));
     TRY(close_end_of_opened_shape(s));

@@ -131,8 +131,8 @@ result<block_no> delete_curve_point(block_no b) {
 }
 
 // Removes curve point b and adds its move, and its point attribute, to the curve point p before it, which
-// is rewritten copy-on-write: p's point moves onto b's. The records sewn on the way to p's old point then
-// lead to the moved point, so they pass to the block before p; b's pass to p.
+// is rewritten copy-on-write: p's point moves onto b's. The records sewn past p's old point now lie on the
+// way to the moved point, so they pass to the block before p; b's pass to p.
 status merge_into_previous(block_no b, vec b_move) {
     const auto bd = read_block(b);
     if (!bd) return bd.error();
@@ -204,6 +204,21 @@ status merge_curve_point_run(block_no p) {
     if (!merged) return merged.error();
     reassign_owner(*after_p, *merged);
     return ok;
+}
+
+// Whether curve point p, one of the shape whose first point is b, is the first point of a spline piece: the
+// shape's first point, or the first after a corner.
+result<bool> begins_spline_piece(block_no p, block_no b) {
+    const auto pd = read_block(p);
+    if (!pd) return pd.error();
+    if (!is_curve_point(*pd) || pd->attribute != point_attribute::ordinary) return false;
+    if (p == b) return true;
+    const auto before = predecessor(p);
+    if (!before) return before.error();
+    if (*before == 0) return false;
+    const auto bd = read_block(*before);
+    if (!bd) return bd.error();
+    return is_curve_point(*bd) && bd->attribute == point_attribute::corner;
 }
 
 // The run of records that the owner of stitch n owns, cut to the shape's own stitches.
@@ -453,8 +468,8 @@ status start_first_point_at_own(block_no top, block_no rest, vec offset, std::ui
 
 // The last new block before `rest` is moved onto the seam's point by `remainder`: a last new point takes
 // it into its move (merged into the point before it when it becomes shorter than half the pitch), single
-// stitches get a point of their own with the seam's fields behind them. Answers the block after which the
-// records of the seam's run now begin.
+// stitches get a point of their own with the seam's fields behind them. Answers the block that now stands
+// on the seam's point, which the records of the seam's run have passed.
 result<block_no> end_last_point_at_seam(block_no rest, vec remainder, const decoded_block& seam) {
     const auto rest_before = predecessor(rest);
     if (!rest_before) return rest_before;
@@ -469,8 +484,7 @@ result<block_no> end_last_point_at_seam(block_no rest, vec remainder, const deco
         set_move(seam_end, remainder);
         block_record record{};
         TRY(encode_block(seam_end, record));
-        TRY(code_of(insert_block_after(record, *rest_before)));
-        return find_prev_owner_block(*rest_before);
+        return insert_block_after(record, *rest_before);
     }
 
     const vec m = move_of(*ld) + remainder;
@@ -500,9 +514,16 @@ result<block_no> split_smooth_curve_shape(bool zigzag, block_no b, int n) {
     if (!run) return run.error();
 
     // A stitch that begins its point's run has nothing of the segment before it: the points around it are
-    // merged, so that it lies inside one segment, and the shape is looked at again.
+    // merged, so that it lies inside one segment, and the shape is looked at again. So is a stitch within one
+    // stitch (pair) behind the first point of a spline piece, which would leave that point's segment and a
+    // short step as the first piece: a spline of one segment is straight, and the segment's bend would be
+    // lost. Merged, the first piece is rebuilt from its own records.
     const bool different_parity = zigzag && (n - bounds->start) % 2 != 0;
-    if (run->first == n || (different_parity && run->first == n - 1)) {
+    const int before_cut = (different_parity ? n - 1 : n) - run->first;
+    const auto starts_piece = begins_spline_piece(run->own, b);
+    if (!starts_piece) return starts_piece.error();
+    if (run->first == n || (different_parity && run->first == n - 1) ||
+        (*starts_piece && before_cut <= (zigzag ? 2 : 1))) {
         TRY(merge_curve_point_run(run->own));
         const auto again = find_block_of_stitch(n);
         if (!again) return err_not_found;
@@ -535,6 +556,9 @@ result<block_no> split_smooth_curve_shape(bool zigzag, block_no b, int n) {
     if (!through_e) return through_e.error();
     const vec remainder = own_point + walk->passed + move_of(*seam_point) - *through_e;
 
+    // The records sewn past the seam's point: a rebuild into single stitches hands them to its last stitch
+    // on the way, but they belong to whatever ends up on that point.
+    const auto seam_run = find_owner_range(seam);
     const auto cut_out = chain_unlink(seam);
     if (!cut_out) return cut_out.error();
     const block_no top = cut_out->predecessor;
@@ -561,7 +585,7 @@ result<block_no> split_smooth_curve_shape(bool zigzag, block_no b, int n) {
     TRY(start_first_point_at_own(top, rest, offset, seam_point->pitch));
     const auto anchor = end_last_point_at_seam(rest, remainder, *seam_point);
     if (!anchor) return anchor.error();
-    reassign_owner(seam, *anchor);
+    if (seam_run) TRY(give_records(seam_run->first, seam_run->last, *anchor));
 
     TRY(tidy_trailer_at(rest));
     // The shape's pending value went with the first piece's end when the copy was armed.

@@ -49,17 +49,14 @@ shape_split_handler handler_for(std::uint8_t kind) {
     return nullptr;
 }
 
-decoded_block decoded(block_no b) {
-    decoded_block d;
-    decode_block(block_at(b), d);
-    return d;
-}
-
 // A function code block: byte 0 below the movement marker and byte 1 no shape setting.
 bool is_plain_function_block(block_no b) {
     const block_record& r = block_at(b);
     return r.head < head::movement && (r.code & control_bits::class_mask) == 0;
 }
+
+// Zigzag types 2 and 3 swing to both sides of the seam; 0 and 1 to one side only.
+bool is_centred_zigzag(std::uint16_t type) { return type == 2 || type == 3; }
 
 bool is_movement_block(block_no b) { return block_at(b).head >= head::movement; }
 std::uint8_t section_bits(block_no b) { return block_at(b).code & move_bits::section_mask; }
@@ -112,7 +109,7 @@ result<std::optional<block_no>> clean_section_start(int n, block_no b) {
 
     const int count = stitch_count_in_table();
     int first = *range_first;
-    if (decoded(b).is_stitch()) {
+    if (decoded_block_at(b).is_stitch()) {
         while (first < count) {
             const auto c = read_stitch_code(first);
             if (!c) return c.error();
@@ -121,10 +118,10 @@ result<std::optional<block_no>> clean_section_start(int n, block_no b) {
         }
     }
 
-    const decoded_block lead = decoded(*before);
-    const decoded_block opening = decoded(*first_block);
+    const decoded_block lead = decoded_block_at(*before);
+    const decoded_block opening = decoded_block_at(*first_block);
     const bool offset_section = opening.section == section_mode::offset;
-    const bool opens_with_backtack = decoded(*start).code == block_code::start_backtack;
+    const bool opens_with_backtack = decoded_block_at(*start).code == block_code::start_backtack;
     const auto record_n = read_stitch_code(n);
     if (!record_n) return record_n.error();
     // The section's lead-in feed belongs to it when no feed block stands before it.
@@ -274,12 +271,10 @@ result<shape_bounds> prepare_shape_split(block_no b, int n) {
         return split_result_backtack_dissolved;
     }
 
-    if (decoded(b).is_stitch() && (block_at(b).head & head::zigzag) != 0) {
+    if (decoded_block_at(b).is_stitch() && (block_at(b).head & head::zigzag) != 0) {
         if (const auto trailer = memo_get(memo_table::after_shape, subcode::trailer)) {
-            const auto cls = decode_block_to_current(*trailer);
-            if (!cls) return err_chain_broken;
-            const std::uint16_t type = block_at(*trailer).body.trailer.zigzag_type;
-            if (type == 2 || type == 3) {
+            if (!decode_block_to_current(*trailer)) return err_chain_broken;
+            if (is_centred_zigzag(current_block().zigzag_type)) {
                 TRY(dissolve_zigzag_section(b, bounds.end_point));
                 return split_result_zigzag_dissolved;
             }

@@ -148,5 +148,22 @@ TEST(Dissolve, ACutThatOpensAShapeTakesItsOverlap) {
     }
 }
 
+TEST(Dissolve, AnOverlapBehindAnEndBacktackGoesWithIt) {
+    // A closed square, an end back-tack of two stitches back and an overlap of two: the copies of both
+    // follow the seam as one run. Cut inside the seam (n = 6), the shape is opened; cut inside the copies
+    // (n = 19), the end back-tack is dissolved. Either way both blocks go, or the overlap would be left on
+    // an open shape, and the pieces of a polyline sew what it sewed.
+    for (const int n : {6, 19}) {
+        SCOPED_TRACE(n);
+        pattern p;
+        p.feed(50, 0).polyline({{100, 0}, {0, 100}, {-100, 0}, {0, -100}}, pitch(25), end_backtack(2, 2),
+                               overlap(2, 2));
+        p.end();
+        EXPECT_EQ(split_keeping_the_stitches(p, n), ok);
+        EXPECT_EQ(p.sewn(), "feed 50,0 | 4 x 25,0 | 4 x 0,25 | 4 x -25,0 | 4 x 0,-25 | 2 x 0,25 | 2 x 25,0 | end");
+        EXPECT_EQ(p.chain().find_first_of(">&"), std::string::npos) << p.chain();
+    }
+}
+
 } // namespace
 } // namespace sc

@@ -100,14 +100,14 @@ void expect_cut_keeps_promise(const pattern& shape, int n, int tolerance, int ra
     }
 }
 
-// The own stitches of the shape that follows the lead-in feed (block 1): its records without copies.
+// The own stitches of the shape that follows the lead-in feed (record 0): its stitch records without copies,
+// up to the feed behind it.
 std::vector<int> own_stitches(const pattern& shape) {
     pattern p = shape;
     EXPECT_EQ(test::run_edit(p, [] { return ok; }), ok);
     std::vector<int> own;
-    for (int k = 0; k < p.stitch_count(); ++k) {
-        if (p.owner_at(k).owner == 1 && p.owner_at(k).flags == 0 && (p.stitch_at(k).code & code::mask) == code::stitch)
-            own.push_back(k);
+    for (int k = 1; k < p.stitch_count() && !code::is_feed(p.stitch_at(k).code & code::mask); ++k) {
+        if (p.owner_at(k).flags == 0 && (p.stitch_at(k).code & code::mask) == code::stitch) own.push_back(k);
     }
     return own;
 }
@@ -139,11 +139,11 @@ TEST(ShapeSplits, EveryKindKeepsThePromiseAtEveryOwnStitch) {
         {"arc, zigzag, pending value",
          framed(after_feed().arc({40, 40}, {40, -40}, pitch(10), zigzag(1, 6, 10)).pending_value(3)), 3},
         {"nearly straight arc", framed(after_feed().arc({50, 1}, {50, -1}, pitch(10))), 3},
-        // A circle cut one stitch before its end leaves an arc whose two ends lie one stitch apart: the
-        // truncated stitch ends that it is drawn through tilt it by a few units more.
-        {"circle", framed(after_feed().circle({60, 60}, {-60, 60}, pitch(15))), 8},
+        // A circle cut one stitch before its end (or after its start) leaves an arc whose ends lie one
+        // stitch apart; one arc through them would tilt by several units.
+        {"circle", framed(after_feed().circle({60, 60}, {-60, 60}, pitch(15))), 3},
         {"circle, zigzag, overlap",
-         framed(after_feed().circle({60, 60}, {-60, 60}, pitch(15), zigzag(0, 4, 15), test::overlap(4, 2))), 8},
+         framed(after_feed().circle({60, 60}, {-60, 60}, pitch(15), zigzag(0, 4, 15), test::overlap(4, 2))), 3},
         {"polyline with a corner", framed(after_feed().polyline({{100, 0, corner}, {0, 100}}, pitch(25))), 0},
         {"polyline, zigzag, pending value",
          framed(
@@ -159,6 +159,10 @@ TEST(ShapeSplits, EveryKindKeepsThePromiseAtEveryOwnStitch) {
         {"even-pitch curve, zigzag, pending value",
          framed(after_feed().even_curve({{60, 0}, {0, 60}, {-60, 0}}, pitch(20), zigzag(0, 6, 20)).pending_value(9)),
          3},
+        // Pitch 20 with a zigzag of 10 lays stitches that cross a point: a pair of single stitches made at a
+        // range's start may reach past the point whose segment the range's end cut before.
+        {"even-pitch curve, one-sided zigzag across points",
+         framed(after_feed().even_curve({{60, 0}, {40, 40}, {0, 60}}, pitch(20), zigzag(1, 10, 20))), 3},
     };
     for (row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -166,6 +170,7 @@ TEST(ShapeSplits, EveryKindKeepsThePromiseAtEveryOwnStitch) {
         ASSERT_GT(own.size(), 2u);
         for (const int n : own) {
             expect_cut_keeps_promise(r.p, n, r.tolerance);
+            if (n < own.back()) expect_cut_keeps_promise(r.p, n, r.tolerance, 1);
             if (n + 3 < own.back()) expect_cut_keeps_promise(r.p, n, r.tolerance, 3);
         }
     }
@@ -191,6 +196,28 @@ TEST(ShapeSplits, PolylineCutAtACornerEndsTheFirstPieceThere) {
     ASSERT_EQ(test::run_edit(z, [] { return code_of(split_at_stitch(2)); }), ok);
     EXPECT_EQ(z.sewn(), zigzag_sewn);
     EXPECT_EQ(z.chain(), "f t f f t end");
+}
+
+TEST(ShapeSplits, CircleCutAtItsLastStitchLeavesTwoArcs) {
+    // The part before the last stitch nearly closes: it becomes two arcs of about half a circle each, whose
+    // ends lie a diameter apart, and the last stitch a single stitch.
+    pattern p = framed(after_feed().circle({60, 60}, {-60, 60}, pitch(15)));
+    const int last = own_stitches(p).back();
+    ASSERT_EQ(test::run_edit(p, [&] { return code_of(split_at_stitch(last)); }), ok);
+    EXPECT_EQ(p.chain(), "feed c c c c a feed b end");
+}
+
+TEST(ShapeSplits, ArcPiecesAreSewnWithThePassPointsAttributes) {
+    // An arc is sewn with the attributes of its pass point (block 2), whatever its end point carries.
+    pattern p;
+    p.feed(50, 0).arc({40, 40}, {40, -40}, pitch(10)).end();
+    p.block_at(3).body.movement.quality.pf_height = 9;
+    ASSERT_EQ(test::run_edit(p, [] { return ok; }), ok);
+    const int count = p.stitch_count();
+    const std::uint8_t sewn_with = p.stitch_at(count - 2).quality.pf_height;
+    ASSERT_EQ(test::run_edit(p, [] { return code_of(split_at_stitch(5)); }), ok);
+    ASSERT_EQ(p.chain(), "feed c c c c end");
+    EXPECT_EQ(p.stitch_at(count - 2).quality.pf_height, sewn_with);
 }
 
 TEST(ShapeSplits, SingleStitchesFromRecordsKeepEachRecordsKind) {

@@ -6,6 +6,7 @@
 #include "editing/split/split_at_stitch.hpp"
 #include "editing/split/split_fixture.hpp"
 #include "frame/operation_frame.hpp"
+#include "store/correspondence.hpp"
 #include "store/numeric.hpp"
 #include "support/pattern.hpp"
 
@@ -173,6 +174,13 @@ std::vector<curve_case> curves() {
     cases.push_back(
         {"a zigzag with an end back-tack",
          pattern{}.feed(50, 0).smooth_curve(bend, pitch(30), zigzag(0, 10, 30), end_backtack(2, 4)).feed(30, 0).end()});
+    // Two points: a cut just behind the first one must not leave a first piece of one segment, which the
+    // spline would sew straight, nor move the lead-in that an odd start back-tack ends on that piece.
+    cases.push_back(
+        {"two points", pattern{}.feed(50, 0).smooth_curve({{110, 0}, {100, 60}}, pitch(30)).feed(30, 0).end()});
+    cases.push_back(
+        {"two points and an odd start back-tack",
+         pattern{}.feed(50, 0).smooth_curve({{110, 0}, {100, 60}}, pitch(30), start_backtack(2, 3)).feed(30, 0).end()});
     cases.push_back(
         {"a closed curve with an overlap",
          pattern{}
@@ -211,6 +219,38 @@ TEST(SmoothCurveSplit, AnOddZigzagRunKeepsItsLastRecordAndTheRestInPlace) {
     expect_cuts_keep_promise(p, {2});
     expect_cuts_keep_promise(p, {2, 5});
     expect_cuts_keep_promise(p, {5, 2});
+}
+
+TEST(SmoothCurveSplit, StitchesCutOffBeforeTheFirstPointLeadToANewPointThatOwnsWhatFollows) {
+    // The segment to the first point (70, 0) holds stitches 1 and 2. A cut at 2 makes both single stitches,
+    // and a new point carries the needle on from where 2 ends to (70, 0). Stitch 3 passes that point, so it
+    // belongs to the new point at once, as it will after regeneration.
+    const pattern original =
+        pattern{}.feed(50, 0).smooth_curve({{70, 0}, {100, 60}, {60, -40}}, pitch(30)).feed(30, -20).end();
+    pattern p = original;
+    const std::vector<sewn_record> before = records_of(p);
+    ASSERT_EQ(p.owner_at(2).owner, p.owner_at(1).owner) << "stitch 2 must not pass the first point";
+    ASSERT_NE(p.owner_at(3).owner, p.owner_at(2).owner) << "stitch 3 must pass it";
+    const vec to_point = vec{70, 0} - before[1].move - before[2].move;
+
+    vec new_point_move;
+    block_no new_point = no_block;
+    block_no owner_of_3 = no_block;
+    const status s = run_edit(p, [&]() -> status {
+        TRY(code_of(split_at_stitch(2)));
+        const auto owner = get_owner(3);
+        const auto shape = find_block_of_stitch(3);
+        if (!owner || !shape) return err_not_found;
+        owner_of_3 = *owner;
+        new_point = *shape;
+        const sc_block_record& b = p.block_at(*shape);
+        new_point_move = {b.body.movement.dx, b.body.movement.dy};
+        return ok;
+    });
+    ASSERT_EQ(s, ok);
+    EXPECT_EQ(new_point_move, to_point);
+    EXPECT_EQ(owner_of_3, new_point);
+    expect_cuts_keep_promise(original, {2, 4});
 }
 
 TEST(SmoothCurveSplit, APieceOfMoreThanThreeHundredPointsFails) {
