@@ -519,6 +519,123 @@ SC_API uint16_t SC_CALL tdhtjynogt(sc_stitch_record* stitches, sc_correspondence
 SC_API uint16_t SC_CALL tdh_ksnchk(int16_t n, uint32_t ignored, int16_t* x_sum, int16_t* y_sum);
 
 /*
+ * Edits at the cursor. Each export sets cursor := range_start first (tdmnuistt finds its own), then runs its
+ * checks in the order listed; a refusal is answered at once, with the pattern as the rebuild made it and the
+ * header words written before it still written. A negative cursor is refused like one outside the pattern,
+ * before any record is read. Then the edit and the end stage run; when either fails, the answer is its code
+ * and the blocks, the stitch list, the correspondence table, both counts, the cursor and the point list are
+ * as the checks left them. Unless said otherwise a success resets the point list to its start point
+ * (point_count 1). Point 1 is the move the host gives (pair 1 of the point list).
+ *
+ * tdmallspd, tdmalllen: speed := `speed`, or pitch := `pitch`, for every stitch block from the cursor stitch
+ * to the end. 124 when the cursor is on no stitch; tdmalllen then 52 for a pitch above the maximum stitch
+ * length (200), 53 below 1.
+ * tdmnstlen, tdmnstspd: the same for the range_length stitches from the cursor; tdmnstlen first checks the
+ * pitch as tdmalllen. 127 for a negative cursor; 52 when range_length exceeds stitch_count - cursor, 53 when
+ * it is below 1. A range that stops short of the end keeps the stitches behind its last shape where they were.
+ * tdmsamadd: a copy of the cursor stitch or feed in front of it. 127 when the cursor is not below
+ * stitch_count; 125 when it is on no stitch or feed.
+ * tdmsitdel: deletes the pattern from the cursor stitch or feed on; a new end block closes it. 127; 125.
+ * tdm1stadd: a single stitch (a feed, in front of a feed) with the move of point 1 in front of the cursor record,
+ * so that everything from the cursor on moves by point 1. 127; 125; point_count := 1; 123 for a zero move;
+ * 59 when the move, its length truncated, is longer than the maximum stitch length (200 in front of a feed),
+ * and when the stitch is too long to be stored.
+ * tdmcdeadd: function code `function_code` in front of the cursor record; codes 25, 28 and 29 take the low byte
+ * of function_p1, 25 and 28 that of function_p2 too, and code 19 carries code19_parameters. 127 when the
+ * cursor is negative or above stitch_count; 53 for a function_code below 0, 52 above 31; 83 for a code 2 right
+ * after a code 20, 60 for a second code 6, 74 for a code 6 that follows a stitch, 84 for a code 20 on a code 2.
+ * tdmcdedel: deletes the function code at the cursor. 127 when the cursor is outside 0 .. stitch_count - 1;
+ * 128 when it is on a stitch or feed; range_start := cursor; 0xFFE0 (-32) when no block made the record.
+ * tdmdzdata: the '*' value of the shape that begins at the cursor stitch := parameter_38, adding a '*' block
+ * behind the shape's closing blocks, changing the one there or, for 0, removing it. 127 when the cursor is
+ * not below stitch_count; 124 when it is on no stitch. The value a shape has is that of its '*' block (the
+ * stitch list's value words stay 0); a cursor inside a shape finds none. No value and parameter_38 0: 0,
+ * nothing changed.
+ * tdmnuistt: cursor and range_start := the first stitch of the list, stepping over start back-tack copies
+ * (51 when none is left); point_count := 1; the start of that stitch's section moves by point 1: the feed before the
+ * section takes the move, and goes when the move cancels it. The cursor ends at 0.
+ * tdm1stmov: the needle point where the cursor stitch starts moves by point 1, with everything after it. 123
+ * for a zero move; 126 when no stitch or feed comes before the cursor; 59 when the move of the nearest one
+ * before it, plus point 1, is longer (untruncated) than the maximum stitch length, 200 for a feed;
+ * point_count := 1. The function codes between that stitch or feed and the cursor are deleted with it.
+ * tdm1stkot: as tdm1stmov, while the first stitch or feed at or after the cursor takes the move off again,
+ * so that the needle points after it stay: 131 when there is none, 59 when its move less point 1 is too long.
+ */
+SC_API uint16_t SC_CALL tdmallspd(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdmalllen(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdmnstlen(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdmnstspd(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdmsamadd(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdmsitdel(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdm1stadd(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdmcdeadd(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdmcdedel(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdmdzdata(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdmnuistt(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdm1stmov(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdm1stkot(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+
+/*
+ * Range conversions and moves, on stitches range_start .. range_end - 1. Each export sets
+ * cursor := range_start first; tbmblmspl, tbmblmbat and tbmblmfed first raise point_count by one, so that it
+ * counts the start point, and keep it raised whatever follows (108 when it exceeds 301). Refusals, the
+ * rollback of a failed edit and the point-list reset are as for the edits at the cursor. The checks named:
+ *   pitch   58 for a pitch below 1, 59 above the maximum stitch length;
+ *   start   124 unless range_start is a stitch (code 1) of the pattern, 0 .. stitch_count - 1;
+ *   end     124 unless range_end - 1 is a stitch of the pattern (range_end at most stitch_count);
+ *   points  123 when any of points 1 .. point_count - 1 is (0, 0).
+ * Point k is pair k of the point list. New shapes take the speed and attributes of the range's first
+ * stitch and end where the range ended.
+ *
+ * tbmblmzig: one zigzag line of zigzag_type, zigzag_width and pitch. 53 for a zigzag_width or a pitch below
+ * 2; 52 for a zigzag_width above 190 or a pitch above 100; start; 122 when range_end is not after
+ * range_start; end. The point list is kept.
+ * tbmblmspl, tbmblmbat: a smooth curve, a polyline, through points 1 .. point_count - 1. 108; pitch; start;
+ * 122; end; points.
+ * tbmblmarc: an arc through point 1. pitch; start; 122; end; point_count := 1; 123 for a zero point 1.
+ * tbmblmp_p: one straight line. pitch; start; 122; end.
+ * tbmblmfed: feeds through points 1 .. point_count - 1, behind a code 2 when the machine is sewing there and
+ * the block before is no code 20. 108; 127 when range_start is negative or not below stitch_count; 122; 127
+ * when range_end is above stitch_count; points. A cursor beyond the new stitch_count becomes stitch_count.
+ * tbmblimov: moves the range by point 1; the stitch or feed before it takes the move and the first one after
+ * it gives it back, so that nothing else moves. 125 when range_start is no stitch or feed of the pattern;
+ * 122; 126 when range_end - 1 is none (so a range that ends on the end code is refused); pitch;
+ * point_count := 1; 123 for a zero point 1. The cursor ends on the first stitch of the shape before the range.
+ * tbmblikot: moves the range by point 1 with a straight line to it and one back: the checks of tbmblimov.
+ * The cursor ends at range_start - 1 (0 for a range at the start).
+ * tbmblmzig and tbmblmp_p answer 51 for a range whose moves add up to nothing.
+ */
+SC_API uint16_t SC_CALL tbmblmzig(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tbmblmspl(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tbmblmbat(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tbmblmarc(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tbmblmp_p(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tbmblmfed(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tbmblimov(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tbmblikot(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+
+/*
  * tkx_sttend_bun: splits the shapes at both ends of stitches range_start .. range_end - 1 (range_start alone
  * when the two are equal) so that the range is sewn by blocks of its own, and ends as an editing export does.
  * cursor := range_start first. `first` and `last` receive where the range's first and last block stand in
@@ -537,6 +654,32 @@ SC_API uint16_t SC_CALL tkx_sttend_bun(sc_stitch_record* stitches, sc_correspond
                                        int16_t* first, uint16_t* last);
 SC_API uint16_t SC_CALL tkx_split_multiple(sc_stitch_record* stitches, sc_correspondence_record* owners,
                                            sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+
+/*
+ * The attribute writers: each writes sewing attributes from header bytes 62-70 into every stitch block that
+ * sews the range_length stitches from range_start (the blocks at the range's ends are split first); feeds
+ * and function codes keep theirs. They read range_start and range_end first: range_end equal to
+ * stitch_count is taken as stitch_count - 1 and stays written; SC_RESULT_RANGE_REVERSED (122) when
+ * range_end is before range_start, SC_RESULT_OUTSIDE_PATTERN (127) when either lies beyond the stitch list
+ * or range_start is negative. Then cursor := range_start. A range without a stitch block changes nothing.
+ * Answers 0, or the code of the failed edit or end stage, with the blocks, the stitch list, the
+ * correspondence table and both counts as the call found them.
+ * tkx_DigitalTensionMod: tension mode := tension_mode; tension value := tension_value in mode 3, else 1.
+ * tkx_PFHeightMod: PF height := pf_height.
+ * tkx_PFPowerMod: PF power mode := pf_power_mode, and the value := pf_power_value in mode 3.
+ * tkx_PFStrokeMod: PF stroke mode := pf_stroke_mode, and the value := pf_stroke_value in mode 3.
+ * tkx_LomlomMod: the two Lomlom values := lomlom[0] and lomlom[1].
+ */
+SC_API uint16_t SC_CALL tkx_DigitalTensionMod(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                              sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tkx_PFHeightMod(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                        sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tkx_PFPowerMod(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                       sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tkx_PFStrokeMod(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                        sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tkx_LomlomMod(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                      sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
 
 /*
  * Record checks. td_QBlockData_chk judges the first 19999 16-byte records of `blocks`, td_kk2qq_chk the first

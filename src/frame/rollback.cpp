@@ -17,6 +17,17 @@ std::array<correspondence_record, stitch_capacity> saved_owners;
 std::int16_t saved_stitch_count;
 link_table saved_links;
 
+// The pattern as a command found it; see save_whole_pattern.
+struct whole_pattern {
+    std::array<block_record, block_capacity> blocks;
+    link_table links;
+    std::int16_t block_count;
+    block_no tail;
+    block_no edit_cursor;
+    vec needle;
+};
+whole_pattern saved_pattern;
+
 constexpr std::size_t block_buffer_bytes = block_capacity * sizeof(block_record);
 static_assert(block_buffer_bytes <= image_work_bytes);
 
@@ -51,6 +62,26 @@ void restore_block_buffer() { std::memcpy(bound().blocks, image_work_area().data
 
 void snapshot_link_table() { copy_links_out(saved_links); }
 void restore_link_table() { copy_links_in(saved_links); }
+
+void save_whole_pattern() {
+    saved_pattern.block_count = header().block_count;
+    std::copy_n(bound().blocks, block_capacity, saved_pattern.blocks.begin());
+    copy_links_out(saved_pattern.links);
+    saved_pattern.tail = tail_cursor();
+    saved_pattern.edit_cursor = get_edit_cursor();
+    saved_pattern.needle = needle_position();
+    (void)snapshot_stitch_list();
+}
+
+void restore_whole_pattern() {
+    header().block_count = saved_pattern.block_count;
+    std::copy(saved_pattern.blocks.begin(), saved_pattern.blocks.end(), bound().blocks);
+    copy_links_in(saved_pattern.links);
+    (void)set_tail_cursor(saved_pattern.tail);
+    (void)set_edit_cursor(saved_pattern.edit_cursor);
+    needle_position() = saved_pattern.needle;
+    (void)restore_stitch_list();
+}
 
 std::span<stitch_record, stitch_capacity> stitch_rollback_area() { return saved_stitches; }
 

@@ -24,6 +24,14 @@ void restore_block_buffer();
 void snapshot_link_table();
 void restore_link_table();
 
+// The whole pattern, for a command that must leave no trace when it fails, in its end stage too: the
+// block buffer (the free slots an edit filled included), the link table, the two chain cursors, the stitch
+// list with its correspondence table and count, word 1 and the needle position. The blocks and links have
+// areas of their own, apart from the image work area that the end stage's rewrite in chain order uses and
+// from the link copy of the edit frame; the stitch list goes to its snapshot above.
+void save_whole_pattern();
+void restore_whole_pattern();
+
 // The stitch-list save area, also the work area in which a compact list is normalised.
 std::span<stitch_record, stitch_capacity> stitch_rollback_area();
 

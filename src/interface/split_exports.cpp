@@ -5,43 +5,24 @@
 #include "editing/split/split_at_stitch.hpp"
 #include "frame/operation_frame.hpp"
 #include "frame/rollback.hpp"
-#include "store/block_chain.hpp"
 #include "store/host.hpp"
 
 #include <stitchcalc/stitchcalc.h>
-
-#include <algorithm>
-#include <array>
 
 using namespace sc;
 
 namespace {
 
-// The block buffer before the edit. The frame's own block snapshot lives in the image work area, which the
-// end stage's rewrite in chain order overwrites; this copy outlives the end stage.
-std::array<block_record, block_capacity> blocks_before;
-
-// The rest of what the pattern was before the edit. The stitch list and its owners are in the stitch-list
-// snapshot, the link table in the one the edit frame takes.
-struct pattern_before {
-    pattern_header header;
-    vec needle;
-};
-
-pattern_before save_pattern() {
-    std::copy_n(bound().blocks, block_capacity, blocks_before.begin());
-    (void)snapshot_stitch_list();
-    return {header(), needle_position()};
+// The header before the edit; the block buffer, the link table, the stitch list and the needle position go
+// to the shared rollback, which outlives the end stage.
+pattern_header save_pattern() {
+    save_whole_pattern();
+    return header();
 }
 
-void restore_pattern(const pattern_before& saved, const edit_frame_state& frame) {
-    std::copy(blocks_before.begin(), blocks_before.end(), bound().blocks);
-    restore_link_table();
-    (void)set_tail_cursor(frame.tail);
-    (void)set_edit_cursor(frame.edit_cursor);
-    (void)restore_stitch_list();
-    header() = saved.header;
-    needle_position() = saved.needle;
+void restore_pattern(const pattern_header& saved) {
+    restore_whole_pattern();
+    header() = saved;
 }
 
 // Runs `edit` (a status of its own) in an edit frame that starts with an empty control-block memo, then the
@@ -49,16 +30,16 @@ void restore_pattern(const pattern_before& saved, const edit_frame_state& frame)
 // either way the pattern is put back as it was.
 template <class Edit>
 host_code run_undoable_edit(Edit edit, host_code (*own_failure)(status)) {
-    const pattern_before saved = save_pattern();
+    const pattern_header saved = save_pattern();
     const edit_frame_state frame = begin_edit();
     const status s = edit();
     end_edit(s, frame);
     if (s != ok) {
-        restore_pattern(saved, frame);
+        restore_pattern(saved);
         return own_failure(s);
     }
     const host_code ended = end_operation(ok);
-    if (ended != host_ok) restore_pattern(saved, frame);
+    if (ended != host_ok) restore_pattern(saved);
     return ended;
 }
 
