@@ -16,11 +16,9 @@ constexpr std::uint8_t tension_value_otherwise = 1;
 
 // Writes into the stitch blocks of the header's range, inside an edit frame of its own.
 status write_range_attributes(stitch_block_edit edit) {
-    const edit_frame_state frame = begin_edit();
-    status s = rewrite_stitch_blocks(header().range_start, header().range_length, edit, on_failed_replace::go_on);
-    s = finish_edit(s, frame.was_closed);
-    end_edit(s, frame);
-    return s;
+    return in_edit_frame([edit] {
+        return rewrite_stitch_blocks(header().range_start, header().range_length, edit, on_failed_replace::go_on);
+    });
 }
 
 void write_tension(decoded_block& b) {

@@ -25,16 +25,6 @@
 namespace sc {
 namespace {
 
-// Runs `edit` between begin_edit and end_edit; finish_edit regenerates on the main road.
-template <class Edit>
-status in_edit_frame(Edit edit) {
-    const edit_frame_state frame = begin_edit();
-    status s = edit();
-    s = finish_edit(s, frame.was_closed);
-    end_edit(s, frame);
-    return s;
-}
-
 std::uint8_t low_byte(std::int16_t word) { return static_cast<std::uint8_t>(word & 0xFF); }
 
 bool is_start_backtack(const block_record& r) {

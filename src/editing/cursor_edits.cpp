@@ -28,15 +28,6 @@ constexpr status host_zero_move = SC_RESULT_ZERO_MOVE;
 int cursor() { return header().range_start; }
 vec host_move() { return {point_at(1).x, point_at(1).y}; }
 
-// Runs `edit` between begin_edit and end_edit, finishing the main road on success.
-template <class Edit>
-status in_edit_frame(Edit edit) {
-    const edit_frame_state frame = begin_edit();
-    const status s = finish_edit(edit(), frame.was_closed);
-    end_edit(s, frame);
-    return s;
-}
-
 // The one-block movement that stands for a stitch record: a single stitch with the record's speed bits, or
 // a feed. Both carry the record's sewing attributes (a feed block drops them when it is encoded).
 decoded_block single_movement(const stitch_entry& record, vec step) {

@@ -45,6 +45,16 @@ edit_frame_state begin_edit();
 // regenerate: after a failure the command frame restores the stitch list from its own snapshot.
 void end_edit(status s, const edit_frame_state& saved);
 
+// The frame of one edit: begin_edit, the edit, finish_edit on its status (which regenerates on the main
+// road), end_edit. Answers what finish_edit answered.
+template <class Edit>
+status in_edit_frame(Edit edit) {
+    const edit_frame_state frame = begin_edit();
+    const status s = finish_edit(edit(), frame.was_closed);
+    end_edit(s, frame);
+    return s;
+}
+
 // The edit state: header words 4, 6, 11-14, 17, 18, 25-30 and bytes 62-70, the point list, and the
 // settings below with the last shape's speed type, pitch and zigzag pitch (sewing/regeneration.hpp).
 // begin_edit saves it and end_edit restores it; the split operations restore it too before they return,

@@ -29,16 +29,6 @@
 namespace sc {
 namespace {
 
-// Runs `edit` between begin_edit and end_edit, closing the main road with finish_edit.
-template <class Edit>
-status in_edit_frame(Edit edit) {
-    const edit_frame_state frame = begin_edit();
-    status s = edit();
-    s = finish_edit(s, frame.was_closed);
-    end_edit(s, frame);
-    return s;
-}
-
 // The range of header words 13 and 14 as stitch numbers, both ends included.
 result<stitch_range> header_range() {
     const pattern_header& h = header();
