@@ -434,6 +434,80 @@ void splits() {
     }
 }
 
+// One editing export on a fresh copy of the query pattern, with the header words and pair 1 it reads.
+struct edit_case {
+    const char* name;
+    std::int16_t start; // range_start, the cursor of the tdm exports
+    std::int16_t end;   // range_end
+    std::int16_t length;
+    std::int16_t pitch;
+    sc_point move; // point-list pair 1
+    std::int16_t points = 1;
+    std::int16_t code = 0;
+    std::int16_t value = 0;
+};
+
+void edits() {
+    const edit_case cases[] = {
+        {"tdmallspd", 5, 0, 0, 0, {}},
+        {"tdmalllen", 5, 0, 0, 15, {}},
+        {"tdmnstlen", 5, 0, 3, 15, {}},
+        {"tdmnstspd", 5, 0, 3, 0, {}},
+        {"tdmsamadd", 6, 0, 0, 0, {}},
+        {"tdmsitdel", 30, 0, 0, 0, {}},
+        {"tdm1stadd", 6, 0, 0, 0, {12, -9}},
+        {"tdm1stadd", 6, 0, 0, 0, {250, 0}},
+        {"tdmcdeadd", 7, 0, 0, 0, {}, 1, 5},
+        {"tdmcdeadd", 7, 0, 0, 0, {}, 1, 6},
+        {"tdmcdedel", 12, 0, 0, 0, {}},
+        {"tdmdzdata", 6, 0, 0, 0, {}, 1, 0, 77},
+        {"tdmnuistt", 0, 0, 0, 0, {7, 4}},
+        {"tdm1stmov", 7, 0, 0, 0, {3, 6}},
+        {"tdm1stkot", 7, 0, 0, 0, {3, 6}},
+        {"tbmblmzig", 5, 9, 0, 6, {}},
+        {"tbmblmspl", 5, 9, 0, 15, {20, 15}, 2},
+        {"tbmblmbat", 5, 9, 0, 15, {20, 15}, 2},
+        {"tbmblmarc", 5, 9, 0, 15, {30, 20}},
+        {"tbmblmp_p", 5, 9, 0, 15, {}},
+        {"tbmblmfed", 5, 9, 0, 0, {20, 15}, 2},
+        {"tbmblimov", 5, 9, 0, 20, {0, 12}},
+        {"tbmblikot", 5, 9, 0, 20, {0, 12}},
+        {"tbmblikot", 9, 5, 0, 20, {0, 12}},
+        {"tkx_DigitalTensionMod", 5, 9, 4, 0, {}},
+        {"tkx_PFHeightMod", 5, 9, 4, 0, {}},
+        {"tkx_PFPowerMod", 5, 9, 4, 0, {}},
+        {"tkx_PFStrokeMod", 5, 9, 4, 0, {}},
+        {"tkx_LomlomMod", -3, 9, 4, 0, {}},
+    };
+    for (const edit_case& c : cases) {
+        const host::entry fn = need(c.name, 20);
+        if (fn == nullptr) continue;
+        pattern p = query_pattern();
+        sc_pattern_header& h = p.header();
+        h.range_start = c.start;
+        h.range_end = c.end;
+        h.range_length = c.length;
+        h.pitch = c.pitch;
+        h.point_count = c.points;
+        h.function_code = c.code;
+        h.parameter_38 = c.value;
+        h.zigzag_width = 8;
+        h.tension_mode = 1;
+        h.tension_value = 5;
+        h.pf_height = 9;
+        h.pf_power_mode = 1;
+        h.pf_power_value = 3;
+        h.pf_stroke_mode = 2;
+        h.pf_stroke_value = 4;
+        h.lomlom[0] = 6;
+        h.lomlom[1] = 7;
+        p.point_at(1) = c.move;
+        p.point_at(2) = {-15, 10};
+        report(c.name, call_on(fn, p), p);
+        make("  rebuilt", p);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -451,5 +525,6 @@ int main(int argc, char** argv) {
     pattern_files();
     queries();
     splits();
+    edits();
     return failures == 0 ? 0 : 1;
 }
