@@ -521,11 +521,12 @@ SC_API uint16_t SC_CALL tdh_ksnchk(int16_t n, uint32_t ignored, int16_t* x_sum, 
 /*
  * Edits at the cursor. Each export sets cursor := range_start first (tdmnuistt finds its own), then runs its
  * checks in the order listed; a refusal is answered at once, with the pattern as the rebuild made it and the
- * header words written before it still written. A negative cursor is refused like one outside the pattern,
- * before any record is read. Then the edit and the end stage run; when either fails, the answer is its code
- * and the blocks, the stitch list, the correspondence table, both counts, the cursor and the point list are
- * as the checks left them. Unless said otherwise a success resets the point list to its start point
- * (point_count 1). Point 1 is the move the host gives (pair 1 of the point list).
+ * header words written before it still written. A negative cursor is refused before any record is read, with
+ * the code of the check that would read there (124, 125 or 126), else 127. Then the edit and the end stage
+ * run; when either fails, the answer is its code and the blocks, the stitch list, the correspondence table,
+ * both counts, the cursor and the point list are as the checks left them. Unless said otherwise a success
+ * resets the point list to its start point (point_count 1). Point 1 is the move the host gives (pair 1 of
+ * the point list).
  *
  * tdmallspd, tdmalllen: speed := `speed`, or pitch := `pitch`, for every stitch block from the cursor stitch
  * to the end. 124 when the cursor is on no stitch; tdmalllen then 52 for a pitch above the maximum stitch

@@ -43,6 +43,20 @@ result<block_no> chained_next(block_no b) {
     return *next;
 }
 
+// The first block after b that is not one of the 0x20-class blocks around a shape ('$', trailer, '%', '&',
+// '*'): from the last point of one shape, the first point of the next when nothing else lies between.
+result<block_no> next_past_settings_blocks(block_no b) {
+    for (int steps = 0; steps < block_capacity; ++steps) {
+        const auto next = chained_next(b);
+        if (!next || *next == no_block) return next;
+        const block_record& r = block_at(*next);
+        if (r.head != head::control || (r.code & control_bits::class_mask) != control_bits::settings_class)
+            return *next;
+        b = *next;
+    }
+    return err_chain_broken;
+}
+
 // The first point block of the shape that follows S: past a start back-tack block that opens it.
 result<block_no> first_point_after(block_no s) {
     const auto k = chained_next(s);
@@ -108,7 +122,8 @@ status insert_code_block() {
     return in_edit_frame([]() -> status {
         const auto s = split_at_stitch(header().range_start);
         if (!s) return s.error();
-        const std::uint8_t c = low_byte(header().function_code);
+        // The block takes the low byte of the code; which parameters it carries goes by the whole word.
+        const std::int16_t c = header().function_code;
         std::uint8_t p1 = 0;
         std::uint8_t p2 = 0;
         switch (c) {
@@ -122,7 +137,7 @@ status insert_code_block() {
         default: break;
         }
         // Code 19 takes header words 43-49 in place of its parameters.
-        return code_of(insert_block_after(build_function_block(c, p1, p2), *s));
+        return code_of(insert_block_after(build_function_block(low_byte(c), p1, p2), *s));
     });
 }
 
@@ -132,16 +147,15 @@ result<std::uint16_t> value_at_cursor() {
     const auto k = find_block_of_stitch(n);
     if (!k) return k.error();
 
-    // A shape begins at n when n's owner is the block right before the shape and n is the first stitch
-    // of that owner's records, start back-tack copies included: a split there turns the back-tack into
-    // single stitches, and the value goes with the first of them. A later segment of a curve or polyline
-    // has a point of the shape as its owner, and a stitch further in is not the first.
+    // A shape begins at n when n's owner is the block before the shape (only the closing blocks of the
+    // shape before, or the shape's own start back-tack, may lie between) and n is the first stitch of that
+    // owner's records, start back-tack copies included: a split there turns the back-tack into single
+    // stitches, and the value goes with the first of them. A later segment of a curve or polyline has a
+    // point of the shape as its owner, and a stitch further in is not the first.
     const auto owner = get_owner(n);
     if (!owner) return owner.error();
-    const auto start = find_section_start(*k);
-    if (!start) return start.error();
-    const auto after_owner = chain_next_block(*owner);
-    if (!after_owner || *after_owner != *start) return std::uint16_t{0};
+    const auto after_owner = next_past_settings_blocks(*owner);
+    if (!after_owner || *after_owner != *k) return std::uint16_t{0};
     const auto own = find_owner_range(*owner);
     if (!own) return own.error();
     int first = own->first;

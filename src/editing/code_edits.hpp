@@ -34,7 +34,7 @@ namespace sc {
 
 // Moves the start of the section at the cursor by point-list pair 1: the feed before the section takes the
 // move, and goes when the move cancels it. The head block is never taken. err_chain_broken when the cursor
-// stitch has no section.
+// stitch has no section, err_coordinate_overflow when the feed's new step leaves 16 bits.
 [[nodiscard]] status move_sewing_start();
 
 // Pitch header word 6 for the stitch blocks that sew stitches word 13 .. word 13 + word 5 - 1; the records
@@ -51,7 +51,8 @@ namespace sc {
 // first .. first + count - 1 so that whole blocks sew them, then gives each stitch block that sews them to
 // `edit` and puts the changed copy in its place (copy-on-write). Feeds and control blocks stay. A range
 // that holds no stitch block changes nothing and answers 0. A failed replace either stops the walk or lets
-// it go on, answering the last replace's code. Does not open an edit frame: the caller runs it inside one.
+// it go on; either way its code is the answer (the last failed one's), so that a later success cannot hide
+// it and the edit frame takes the whole walk back. Does not open an edit frame: the caller runs it inside one.
 // A split's code passes up; err_chain_broken when the walk leaves the chain before the range's end.
 using stitch_block_edit = void (*)(decoded_block&);
 enum class on_failed_replace : std::uint8_t { stop, go_on };

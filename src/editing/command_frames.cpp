@@ -30,7 +30,6 @@ enum class preparation : std::uint8_t {
     range_from_cursor, // word 13 := cursor
     code_checks,       // the checks of the code to insert, then word 8 and word 13
     moving_range,      // refuses a range whose moves add up to (0, 0)
-    value_block,       // picks the value-block operation
 };
 
 // What a member does after its operation succeeded.
@@ -42,6 +41,19 @@ enum class success : std::uint8_t {
     cursor_to_selected, // cursor := selected_block, then the reset
 };
 
+// The '*' block of the cursor's shape is inserted, replaced or removed as the shape's value and header
+// word 38 say; with neither there is nothing to do.
+status set_value_block() {
+    const auto old_value = value_at_cursor();
+    if (!old_value) return old_value.error();
+    const bool had = *old_value != 0;
+    const bool wants = header().parameter_38 != 0;
+    if (had && wants) return replace_value_block();
+    if (wants) return insert_value_block();
+    if (had) return delete_value_block();
+    return ok;
+}
+
 struct frame_member {
     status (*operation)();
     preparation prepare = preparation::none;
@@ -50,7 +62,7 @@ struct frame_member {
 };
 
 // Indexed by edit_command.
-constexpr std::array<frame_member, 26> members{{
+constexpr frame_member members[] = {
     {add_stitch_at_cursor, preparation::none, success::reset_points, true},
     {move_stitch_keep_next, preparation::none, success::reset_points, true},
     {move_stitch, preparation::none, success::reset_points, true},
@@ -58,7 +70,7 @@ constexpr std::array<frame_member, 26> members{{
     {delete_to_end, preparation::none, success::reset_points, false},
     {delete_code_at_cursor, preparation::range_from_cursor, success::none, false},
     {insert_code_block, preparation::code_checks, success::none, false},
-    {nullptr, preparation::value_block, success::none, false},
+    {set_value_block, preparation::none, success::none, false},
     {set_length_to_end, preparation::range_from_cursor, success::none, false},
     {set_speed_to_end, preparation::range_from_cursor, success::none, false},
     {set_stitch_length, preparation::range_from_cursor, success::none, false},
@@ -77,8 +89,8 @@ constexpr std::array<frame_member, 26> members{{
     {set_pf_power_range, preparation::range_from_cursor, success::none, false},
     {set_pf_stroke_range, preparation::range_from_cursor, success::none, false},
     {set_lomlom_range, preparation::range_from_cursor, success::none, false},
-}};
-static_assert(members.size() == static_cast<std::size_t>(edit_command::set_lomlom) + 1);
+};
+static_assert(std::size(members) == static_cast<std::size_t>(edit_command::set_lomlom) + 1);
 
 // The code of record n, or code::none when it cannot be read.
 std::uint8_t code_or_none(int n) {
@@ -116,19 +128,6 @@ status check_range_moves() {
     return ok;
 }
 
-// The '*' block of the cursor's shape is inserted, replaced or removed as the old value V and the new one,
-// header word 38, say; with neither there is nothing to do.
-status set_value_block() {
-    const auto old_value = value_at_cursor();
-    if (!old_value) return old_value.error();
-    const bool had = *old_value != 0;
-    const bool wants = header().parameter_38 != 0;
-    if (had && wants) return replace_value_block();
-    if (wants) return insert_value_block();
-    if (had) return delete_value_block();
-    return ok;
-}
-
 std::int16_t prepare_and_run(const frame_member& m) {
     pattern_header& h = header();
     switch (m.prepare) {
@@ -140,7 +139,6 @@ std::int16_t prepare_and_run(const frame_member& m) {
         h.range_start = h.cursor;
         break;
     case preparation::moving_range: TRY(check_range_moves()); break;
-    case preparation::value_block: return set_value_block();
     }
     return m.operation();
 }

@@ -8,6 +8,7 @@
 // block after which P begins and S1 the one after which n begins.
 #include "editing/cursor_edits.hpp"
 
+#include "editing/code_edits.hpp"
 #include "editing/edit_frame.hpp"
 #include "editing/split/split_at_stitch.hpp"
 #include "frame/rebuild.hpp"
@@ -91,19 +92,20 @@ decoded_block single_movement(const stitch_entry& record, vec step) {
 }
 
 [[nodiscard]] status duplicate_at(int n) {
-    const auto record = read_stitch_record(n);
-    if (!record) return record.code();
-    // A value that moves to the copy must still stand behind the cursor's shape after the split, where it
-    // is looked for; the split would otherwise carry it to the piece before the cursor.
-    if (record->value != 0) set_pending_value_reemit_flag(false);
+    // The value of the shape that begins at the cursor, taken before the split rebuilds anything: the value
+    // words of the stitch list never carry it.
+    const auto value = value_at_cursor();
+    if (!value) return value.code();
     const auto s = split_at_stitch(n);
     if (!s) return s.code();
+    const auto record = read_stitch_record(n);
+    if (!record) return record.code();
     const auto copy = encoded(single_movement(*record, record->xy));
     if (!copy) return copy.code();
-    if (record->value == 0) return code_of(insert_block_after(*copy, *s));
+    if (*value == 0) return code_of(insert_block_after(*copy, *s));
 
-    // The value belongs to the cursor stitch: it follows the copy now, in place of the '*' block that
-    // followed the stitch's shape.
+    // The copy now begins the run at the cursor, so the value goes with it: its '*' block follows the copy,
+    // in place of the one that closed the shape.
     const auto k = chain_next_block(*s);
     if (!k) return k.code();
     const auto old_value = pending_value_block_after_shape(*k);
@@ -111,7 +113,7 @@ decoded_block single_movement(const stitch_entry& record, vec step) {
     if (*old_value != no_block) TRY(delete_block(*old_value));
     const auto added = insert_block_after(*copy, *s);
     if (!added) return added.code();
-    return code_of(insert_block_after(build_value_block(subcode::pending_value, record->value), *added));
+    return code_of(insert_block_after(build_value_block(subcode::pending_value, *value), *added));
 }
 
 } // namespace
@@ -210,6 +212,11 @@ status delete_to_end() {
                 break;
             }
             if (*k >= block_capacity) break;
+            // A free link behind a chained block is a broken chain, never the head to delete.
+            if (*k == link_free) {
+                s = err_chain_broken;
+                break;
+            }
             s = delete_block(*k);
             if (s != ok) break;
         }

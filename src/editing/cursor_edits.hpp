@@ -17,8 +17,9 @@ namespace sc {
 // for a stitch longer than the maximum stitch length.
 [[nodiscard]] status add_stitch_at_cursor();
 
-// A copy of the cursor stitch (or feed) before it. A value word on the cursor record moves the '*' block
-// that follows the cursor's shape to right behind the copy.
+// A copy of the cursor stitch (or feed) before it. When a shape with a '*' block begins at the cursor
+// (value_at_cursor), the copy begins the run now and takes the value along: the '*' block moves from behind
+// the shape to right behind the copy.
 [[nodiscard]] status duplicate_stitch_at_cursor();
 
 // The point where the cursor stitch starts moves by pair 1, and everything after it with it. The function
@@ -27,7 +28,7 @@ namespace sc {
 [[nodiscard]] status move_stitch();
 
 // The same point moves by pair 1 while the points after the first stitch or feed at or after the cursor stay:
-// that movement takes the move off again. At the last record nothing changes.
+// that movement takes the move off again. A cursor at the stitch count changes nothing.
 [[nodiscard]] status move_stitch_keep_next();
 
 // Deletes every block from the cursor stitch on, the end block too, and rebuilds the stitch list; the end

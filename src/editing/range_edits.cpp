@@ -24,6 +24,7 @@
 #include "store/stitch_runs.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace sc {
@@ -40,6 +41,15 @@ result<stitch_range> header_range() {
 
 vec pair_at(int k) { return {point_at(k).x, point_at(k).y}; }
 vec host_move() { return pair_at(1); }
+
+// A step worked out in full width: one that leaves 16 bits would put the needle somewhere else than asked,
+// so it is refused rather than wrapped.
+result<vec> exact_step(int x, int y) {
+    constexpr int low = std::numeric_limits<std::int16_t>::min();
+    constexpr int high = std::numeric_limits<std::int16_t>::max();
+    if (x < low || x > high || y < low || y > high) return err_coordinate_overflow;
+    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+}
 
 std::uint16_t header_pitch() { return static_cast<std::uint16_t>(header().pitch); }
 
@@ -101,18 +111,20 @@ result<cut_out> cut_out_range(std::uint8_t kind) {
 
 struct inserted_points {
     block_no last; // the last block inserted, or the position itself when none was
-    vec sum;       // the steps inserted
+    int sum_x = 0; // the steps inserted
+    int sum_y = 0;
 };
 
 // Inserts a point like `shape_point` for each entered pair 1 .. n - 1 after `position`, one after another.
 result<inserted_points> insert_entered_points(const decoded_block& shape_point, int n, block_no position) {
     if (n > point_capacity) return err_point_list_full;
-    inserted_points done{position, {}};
+    inserted_points done{position};
     for (int k = 1; k < n; ++k) {
         const auto b = insert_point(shape_point, point_attribute::ordinary, pair_at(k), done.last);
         if (!b) return b.error();
         done.last = *b;
-        done.sum += pair_at(k);
+        done.sum_x += pair_at(k).x;
+        done.sum_y += pair_at(k).y;
     }
     return done;
 }
@@ -123,7 +135,9 @@ result<block_no> replace_range_by_shape(const decoded_block& shape_point, int en
                                         vec displacement) {
     const auto points = insert_entered_points(shape_point, entered, before);
     if (!points) return points.error();
-    return insert_point(shape_point, point_attribute::last, displacement - points->sum, points->last);
+    const auto last_step = exact_step(displacement.x - points->sum_x, displacement.y - points->sum_y);
+    if (!last_step) return last_step.error();
+    return insert_point(shape_point, point_attribute::last, *last_step, points->last);
 }
 
 status convert_range(shape_kind kind, int entered) {
@@ -200,10 +214,11 @@ enum class zero_rule : std::uint8_t { delete_block, keep_block };
 status add_to_movement(block_no b, decoded_block d, vec move, pitch_rule pitch, zero_rule zero) {
     const bool single_point = !is_multi_point(d);
     if (pitch == pitch_rule::header_pitch && single_point) d.pitch = header_pitch();
-    const vec step = vec{d.dx, d.dy} + move;
-    if (step.is_zero() && zero == zero_rule::delete_block && single_point) return delete_block(b);
-    d.dx = step.x;
-    d.dy = step.y;
+    const auto step = exact_step(d.dx + move.x, d.dy + move.y);
+    if (!step) return step.error();
+    if (step->is_zero() && zero == zero_rule::delete_block && single_point) return delete_block(b);
+    d.dx = step->x;
+    d.dy = step->y;
     block_record record{};
     TRY(encode_block(d, record));
     return code_of(replace_block(record, b));
@@ -259,22 +274,26 @@ result<walk_stop> walk_to_movement(block_no from, bool code2_stops) {
 // `merge`, the movement that starts there takes it when it can, else a line of the next movement's code goes
 // in front of that movement, behind a code 2 that stops sewing before it.
 status move_range_end(block_no e, const stitch_entry& next, vec move, bool merge) {
+    const auto back = exact_step(-move.x, -move.y);
+    if (!back) return back.error();
     const auto stop = walk_to_movement(e, true);
     if (!stop) return stop.error();
     const bool at_code2 = !stop->d.is_movement();
     if (merge && stop->before == e && takes_move(stop->d))
-        return add_to_movement(stop->at, stop->d, -move, pitch_rule::header_pitch, zero_rule::keep_block);
-    return insert_line_like(next, -move, at_code2 ? stop->at : e);
+        return add_to_movement(stop->at, stop->d, *back, pitch_rule::header_pitch, zero_rule::keep_block);
+    return insert_line_like(next, *back, at_code2 ? stop->at : e);
 }
 
 // The end record is a code 2: the first movement after it gives the move back, never a parameter of a code
 // between them.
 status move_range_end_after_code2(block_no e, const stitch_entry& next, vec move) {
+    const auto back = exact_step(-move.x, -move.y);
+    if (!back) return back.error();
     const auto stop = walk_to_movement(e, false);
     if (!stop) return stop.error();
     if (takes_move(stop->d))
-        return add_to_movement(stop->at, stop->d, -move, pitch_rule::own_pitch, zero_rule::keep_block);
-    return insert_line_like(next, -move, stop->before);
+        return add_to_movement(stop->at, stop->d, *back, pitch_rule::own_pitch, zero_rule::keep_block);
+    return insert_line_like(next, *back, stop->before);
 }
 
 // The cursor after a move: the first stitch sewn on the way to the shape that made the stitch before the

@@ -5,7 +5,9 @@
 //
 // Every operation answers 0 or a negative internal code. A range that is empty or leaves the stitch list is
 // refused before anything changes: err_not_found when it is empty, err_failed for a negative start,
-// err_stitch_index for an end beyond the stitch count.
+// err_stitch_index for an end beyond the stitch count. A step that would leave 16 bits, for a new shape's last
+// point, a movement that takes the move or the move given back, is refused with err_coordinate_overflow
+// rather than wrapped.
 #pragma once
 
 #include "store/result.hpp"

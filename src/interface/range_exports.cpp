@@ -29,7 +29,8 @@ constexpr host_code host_no_move_at_end = SC_RESULT_NO_MOVE_BEFORE;
 
 constexpr int widest_zigzag = 190;
 constexpr int longest_zigzag_pitch = 100;
-constexpr int narrowest_zigzag = 2;         // also the shortest zigzag pitch
+constexpr int narrowest_zigzag = 2;
+constexpr int shortest_zigzag_pitch = 2;
 constexpr int point_pairs = point_capacity; // the point list, its start point included
 
 // The code of stitch record n of the pattern; code::none for a number outside 0 .. count - 1, so that a
@@ -114,7 +115,7 @@ SC_API std::uint16_t SC_CALL tbmblmzig(sc_stitch_record* stitches, sc_correspond
                                        sc_block_record* blocks, sc_point* points, sc_pattern_header* header) {
     return on_range({stitches, owners, blocks, points, header}, [](pattern_header& h) -> host_code {
         h.cursor = h.range_start;
-        if (h.zigzag_width < narrowest_zigzag || h.pitch < narrowest_zigzag) return host_below_minimum;
+        if (h.zigzag_width < narrowest_zigzag || h.pitch < shortest_zigzag_pitch) return host_below_minimum;
         if (h.zigzag_width > widest_zigzag || h.pitch > longest_zigzag_pitch) return host_above_maximum;
         if (const host_code refused = check_stitch_range(h)) return refused;
         return run_editing_export(edit_command::range_to_zigzag);

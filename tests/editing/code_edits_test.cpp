@@ -3,6 +3,7 @@
 // chain order.
 #include "editing/code_edits.hpp"
 
+#include "editing/edit_frame.hpp"
 #include "frame/operation_frame.hpp"
 #include "support/pattern.hpp"
 
@@ -77,6 +78,8 @@ TEST(InsertCodeBlock, PutsTheCodeWithItsParametersRightBeforeTheCursorRecord) {
          "feed 50,0 | 2 x 25,0 | code 29(4) | 2 x 25,0 | end",
          {1, 29, {.function = {4, 0, 0, {}}}}},
         {11, 5, 6, 3, "feed b 11 b end", nullptr, {1, 11, {.function = {0, 0, 0, {}}}}},
+        // Code 25 in the low byte of a larger word: the block is code 25, without the parameters of code 25.
+        {0x0119, 0x0103, 0x0001, 3, "feed b 25 b end", nullptr, {1, 25, {.function = {0, 0, 0, {}}}}},
         {19,
          5,
          6,
@@ -128,6 +131,19 @@ TEST(ValueAtCursor, IsTheValueOfTheShapeThatBeginsAtTheCursor) {
          pattern{}.feed(50, 0).line(100, 0, pitch(25), start_backtack(2, 2)).pending_value(7).end(), 1, 7},
         {"first own stitch behind the copies",
          pattern{}.feed(50, 0).line(100, 0, pitch(25), start_backtack(2, 2)).pending_value(7).end(), 3, 0},
+        // The second line's records 5-6 (7-10 behind the copies of the end back-tack) are owned by the first
+        // line's last point, and the first line's closing blocks lie between.
+        {"a line behind the value block of the line before",
+         pattern{}.feed(50, 0).line(100, 0, pitch(25)).pending_value(7).line(50, 0, pitch(25)).pending_value(9).end(),
+         5, 9},
+        {"a line behind the end back-tack of the line before",
+         pattern{}
+             .feed(50, 0)
+             .line(100, 0, pitch(25), end_backtack(2, 2))
+             .line(100, 0, pitch(25))
+             .pending_value(7)
+             .end(),
+         7, 7},
         // Records 1-2 sew the polyline's first segment, 3-4 its second.
         {"first stitch of a polyline",
          pattern{}.feed(50, 0).polyline({{50, 0}, {50, 0}}, pitch(25)).pending_value(7).end(), 1, 7},
@@ -356,6 +372,23 @@ TEST(RangeWriters, ARangeWithoutStitchBlocksChangesNothing) {
             EXPECT_TRUE(same_blocks(p, before));
         }
     }
+}
+
+TEST(RangeWriters, AnEndBeforeTheStartIsNeverMet) {
+    // Records: 0 feed, 1-4 first line, 5-8 second line, 9 end. The end split answers a block before the start
+    // split's, so the walk runs off the chain: it answers err_chain_broken, and the edit frame takes back the
+    // blocks it rewrote on the way.
+    auto p = pattern{}.feed(50, 0).line(100, 0, pitch(25)).line(100, 0, pitch(25)).end();
+    const std::string sewn = p.sewn();
+    const auto rewrite_backwards = [] {
+        return in_edit_frame([] {
+            return rewrite_stitch_blocks(
+                5, -2, [](decoded_block& d) { d.pitch = 50; }, on_failed_replace::stop);
+        });
+    };
+    EXPECT_EQ(run(p, rewrite_backwards), err_chain_broken);
+    EXPECT_EQ(p.chain(), "feed b b end");
+    EXPECT_EQ(p.sewn(), sewn);
 }
 
 } // namespace

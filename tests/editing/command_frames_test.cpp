@@ -9,6 +9,8 @@
 #include "store/stitch_runs.hpp"
 #include "support/pattern.hpp"
 
+#include <stitchcalc/stitchcalc.h>
+
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -100,6 +102,40 @@ TEST(CursorChecks, AShorterMaximumStitchLengthLimitsOnlyStitches) {
     move_vector() = {101, 0};
     EXPECT_EQ(check_and_record_move_vector(code::feed), 0);
     reset_limits();
+}
+
+TEST(InsertCodeChecks, RefuseACodeThatCannotStandWhereItIsAsked) {
+    const auto with = [](int c) {
+        return pattern{}.feed(50, 0).line(100, 0, pitch(25)).function(c).line(50, 0, pitch(25)).end();
+    };
+    const auto plain = [] { return pattern{}.feed(50, 0).line(100, 0, pitch(25)).end(); };
+    const auto origin = [] { return pattern{}.feed(50, 0).function(6).line(100, 0, pitch(25)).end(); };
+    struct row {
+        const char* what;
+        pattern p;
+        std::int16_t cursor, code;
+        std::uint16_t answer;
+        const char* sewn; // after an accepted code; nullptr: as before
+    } rows[] = {
+        {"code 2 right after a code 20", with(20), 6, 2, SC_RESULT_CODE2_AFTER_CODE20, nullptr},
+        {"code 2 with no record before it", plain(), 0, 2, 0, "code 2 | feed 50,0 | 4 x 25,0 | end"},
+        {"code 20 on a code 2", with(2), 5, 20, SC_RESULT_CODE20_ON_CODE2, nullptr},
+        {"a second code 6", origin(), 3, 6, SC_RESULT_CODE6_TWICE, nullptr},
+        {"code 6 after a stitch", plain(), 3, 6, SC_RESULT_CODE6_NOT_AFTER_FEED, nullptr},
+        {"code 6 after a feed", plain(), 1, 6, 0, "feed 50,0 | code 6 | 4 x 25,0 | end"},
+        {"code 6 with no stitch or feed before it", plain(), 0, 6, 0, "code 6 | feed 50,0 | 4 x 25,0 | end"},
+    };
+    for (row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const test::buffer_snapshot before = test::snapshot_of(r.p);
+        r.p.header().range_start = r.cursor; // the export puts its cursor there
+        r.p.header().function_code = r.code;
+        EXPECT_EQ(r.p.call(tdmcdeadd), r.answer);
+        if (r.sewn == nullptr)
+            EXPECT_EQ(test::difference(before, test::snapshot_of(r.p)), "");
+        else
+            EXPECT_EQ(r.p.sewn(), r.sewn);
+    }
 }
 
 host_buffers buffers_of(pattern& p) {

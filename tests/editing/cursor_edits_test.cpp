@@ -121,18 +121,15 @@ TEST(CursorEdits, AddedStitchKeepsTheRecordsAttributes) {
     EXPECT_EQ(q.lomlom[1], 6);
 }
 
-TEST(CursorEdits, DuplicateTakesTheValueAlongBehindTheCopy) {
-    // Blocks: feed, line, '*' 9, line, end. The cursor record carries the value word 9.
+TEST(CursorEdits, DuplicateAtAShapeStartTakesItsValueAlongBehindTheCopy) {
+    // Blocks: feed, line (records 1-4), '*' 9, line, end. The line begins at the cursor, so its value is the
+    // cursor's; the value words of the stitch list stay 0.
     pattern p = std::move(after_feed().line(100, 0, pitch(25)).pending_value(9).line(50, 0, pitch(25)).end());
-    p.header().range_start = 2;
-    ASSERT_EQ(begin_operation(test::buffers_of(p)), host_ok);
-    stitch_at(2).value = 9;
-    ASSERT_EQ(duplicate_stitch_at_cursor(), ok);
-    ASSERT_EQ(end_operation(ok), host_ok);
-    // The value now follows the copy; the line's pieces keep no '*' of their own.
-    EXPECT_EQ(p.chain(), "feed b a v b b end");
-    EXPECT_EQ(p.block_at(4).body.value.value, 9);
+    ASSERT_EQ(run_at(p, duplicate_stitch_at_cursor, 1), ok);
+    EXPECT_EQ(p.chain(), "feed a v b b end");
+    EXPECT_EQ(p.block_at(3).body.value.value, 9);
     EXPECT_EQ(p.sewn(), "feed 50,0 | 7 x 25,0 | end");
+    expect_next_call_sews_the_same(p);
 }
 
 TEST(CursorEdits, FailedAddsLeaveTheBlocksAsTheyWere) {

@@ -212,6 +212,27 @@ TEST(RangeMove, ASectionOrACircleBeforeTheRangeGetsALineBesideIt) {
     }
 }
 
+TEST(RangeMove, ASectionOrACircleAfterTheRangeIsLeftWholeBehindALineBack) {
+    struct row {
+        const char* what;
+        pattern p;
+    };
+    // Records: 0 feed | 1-5 the range | 6 .. the shape after it.
+    row rows[] = {
+        {"a circle", pattern{}.feed(50, 0).line(100, 0, pitch(20)).circle({40, 40}, {40, -40}, pitch(20)).end()},
+        {"a multiple section",
+         pattern{}.feed(50, 0).line(100, 0, pitch(20)).line(100, 0, pitch(25), multiple(2, 10)).end()},
+    };
+    for (row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string before = r.p.sewn();
+        const std::string range = "feed 50,0 | 5 x 20,0 | ";
+        ASSERT_EQ(before.substr(0, range.size()), range);
+        ASSERT_EQ(run(r.p, {1, 6, 20, {{0, 10}}}, move_range), ok);
+        EXPECT_EQ(r.p.sewn(), "feed 50,10 | 5 x 20,0 | 0,-10 | " + before.substr(range.size()));
+    }
+}
+
 TEST(RangeMove, BehindACode2TheFirstMovementGivesTheMoveBack) {
     // Records: 0-1 | 2-5 the range | 6 code 2 | 7 code 25 | 8 feed 40 | 9-10 | 11 end.
     auto p = pattern{}
@@ -298,6 +319,35 @@ TEST(RangeEdits, ARefusedOrFailedEditLeavesTheChainAsItWas) {
     link_table after;
     copy_links_out(after);
     EXPECT_EQ(after, before);
+}
+
+TEST(RangeEdits, AStepThatLeavesSixteenBitsIsRefusedNotWrapped) {
+    struct row {
+        const char* what;
+        status (*op)();
+        std::initializer_list<vec> points;
+    };
+    // Records: 0 feed 40 | 1-4 the range, which moves (100, 0) | 5-6 | 7 end.
+    const row rows[] = {
+        // 100 - (30000 + 30000) = -59900 for the polyline's last point.
+        {"a new shape's last point", range_to_polyline, {{30000, 0}, {30000, 0}}},
+        // 40 + 32740 = 32780 for the feed before the range.
+        {"the movement before the range", move_range, {{32740, 0}}},
+        // 40 - 32768 fits before the range; the line back after it would have to move +32768.
+        {"the move given back", move_range, {{-32768, 0}}},
+        {"the line given back", move_range_with_lines, {{-32768, 0}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto p = pattern{}.feed(40, 0).line(100, 0, pitch(25)).line(50, 0, pitch(25)).end();
+        ASSERT_EQ(begin_operation(buffers_of(p)), host_ok);
+        link_table before;
+        copy_links_out(before);
+        EXPECT_EQ(run(p, {1, 5, 25, r.points}, r.op), err_coordinate_overflow);
+        link_table after;
+        copy_links_out(after);
+        EXPECT_EQ(after, before);
+    }
 }
 
 } // namespace
