@@ -36,13 +36,19 @@ result<vec> rotate_point(vec p, std::int16_t tenths, bool clockwise, vec centre)
     const double r = pi * degrees / 180.0;
     const double c = std::cos(r);
     const double s = std::sin(r);
-    const vec d = p - centre;
-    const double rx = d.x * c - d.y * s;
-    const double ry = d.x * s + d.y * c;
+    // The offset from the centre and the turned point are taken at full width, so that neither wraps in
+    // 16 bits: a point that would leave the coordinate range is refused, not folded back into it.
+    const double dx = static_cast<double>(p.x - centre.x);
+    const double dy = static_cast<double>(p.y - centre.y);
+    const double rx = dx * c - dy * s;
+    const double ry = dx * s + dy * c;
     constexpr double low = -32768.0;
     constexpr double high = 32767.0;
     if (rx < low || rx > high || ry < low || ry > high) return err_coordinate_overflow;
-    return centre + vec{round_to_i16(rx), round_to_i16(ry)};
+    const int x = centre.x + round_to_i16(rx);
+    const int y = centre.y + round_to_i16(ry);
+    if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return err_coordinate_overflow;
+    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
 }
 
 } // namespace sc

@@ -38,6 +38,10 @@ TEST(Numeric, RotatesAboutACentre) {
     EXPECT_EQ(*rotate_point({10, 20}, 1800, false, {10, 10}), (vec{10, 0}));
     // 30000 * (cos 45 + sin 45) = 42426 does not fit.
     EXPECT_EQ(rotate_point({30000, 30000}, 450, false, {}).code(), err_coordinate_overflow);
+    // A half turn about (-30000, 0) takes (0, 0) to (-60000, 0), and (30000, 0) lies 60000 from the centre:
+    // neither may wrap back into the coordinate range.
+    EXPECT_EQ(rotate_point({0, 0}, 1800, false, {-30000, 0}).code(), err_coordinate_overflow);
+    EXPECT_EQ(rotate_point({30000, 0}, 1, false, {-30000, 0}).code(), err_coordinate_overflow);
 }
 
 } // namespace

@@ -1,0 +1,527 @@
+// The tkx and tdh editing commands: one frame for all of them, told by a few marks per member, and the range
+// edits whose workers live here: one stitch added, stitches deleted, a range replaced by the host's blocks.
+// The workers of the transforms, the mirror, the line types, the sewing settings, the reversal and the joins
+// live in files of their own.
+#include "editing/edit_commands.hpp"
+
+#include "editing/command_frames.hpp"
+#include "editing/edit_frame.hpp"
+#include "editing/mirror.hpp"
+#include "editing/split/split_at_stitch.hpp"
+#include "editing/transforms.hpp"
+#include "frame/operation_frame.hpp"
+#include "frame/rebuild.hpp"
+#include "store/block_buffer.hpp"
+#include "store/block_chain.hpp"
+#include "store/block_codec.hpp"
+#include "store/chain_walks.hpp"
+#include "store/codes.hpp"
+#include "store/numeric.hpp"
+#include "store/stitch_records.hpp"
+#include "store/stitch_runs.hpp"
+
+#include <cstdint>
+#include <limits>
+
+namespace sc {
+namespace {
+
+// How a member's worker is closed: finish_edit with the pattern's own return-feed state, finish_edit that
+// builds no return feed (the joins, and a deletion through the end), or no finish_edit at all (workers that
+// regenerate themselves: the transforms and the mirror).
+enum class closing : std::uint8_t { finish, finish_without_return_feed, no_finish };
+
+struct frame_marks {
+    closing close = closing::finish;
+    bool guarded = false; // the needle position starts at (0, 0) and only a failure passes out
+};
+
+constexpr frame_marks plain{};
+constexpr frame_marks joining{closing::finish_without_return_feed, false};
+constexpr frame_marks transforming{closing::no_finish, false};
+constexpr frame_marks mirroring{closing::no_finish, true};
+constexpr frame_marks guarded{closing::finish, true};
+
+// The edit frame around a worker; always closed, whatever the worker answered.
+template <class Worker>
+status in_command_frame(frame_marks marks, Worker worker) {
+    const edit_frame_state frame = begin_edit();
+    if (marks.guarded) begin_guarded_edit();
+    status s = worker();
+    switch (marks.close) {
+    case closing::finish: s = finish_edit(s, frame.was_closed); break;
+    case closing::finish_without_return_feed: s = finish_edit(s, without_return_feed); break;
+    case closing::no_finish: break;
+    }
+    if (marks.guarded) s = end_guarded_edit(s);
+    end_edit(s, frame);
+    return s;
+}
+
+// The needle at the end of the pattern, where the transforms and the sewing settings leave it.
+void needle_to_pattern_end() {
+    const auto end = sum_moves_in_range(0, header().stitch_count - 1);
+    if (end) needle_position() = *end;
+}
+
+template <class Worker>
+host_code run_member(frame_marks marks, Worker worker) {
+    return run_with_rollback([&] { return in_command_frame(marks, worker); }, [] {}, [] { return status{ok}; });
+}
+
+// The sewing-settings and mirror members: the needle ends at the pattern end.
+template <class Worker>
+host_code run_member_ending_at_pattern_end(frame_marks marks, Worker worker) {
+    return run_with_rollback([&] { return in_command_frame(marks, worker); }, [] {},
+                             [] {
+                                 needle_to_pattern_end();
+                                 return status{ok};
+                             });
+}
+
+vec pair_at(int k) { return {point_at(k).x, point_at(k).y}; }
+
+// A worker that is not wired in yet.
+status not_available() { return err_failed; }
+
+// a - b, refused when it leaves 16 bits rather than wrapped: a wrapped feed would put the rest of the
+// pattern somewhere else.
+result<vec> exact_difference(vec a, vec b) {
+    constexpr int low = std::numeric_limits<std::int16_t>::min();
+    constexpr int high = std::numeric_limits<std::int16_t>::max();
+    const int x = a.x - b.x;
+    const int y = a.y - b.y;
+    if (x < low || x > high || y < low || y > high) return err_coordinate_overflow;
+    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+}
+
+// The block after b, or no_block at the chain's end. A free or deleted link is a broken chain.
+result<block_no> next_in_chain(block_no b) {
+    const auto next = chain_next_block(b);
+    if (!next) return next.error();
+    if (*next == link_tail) return no_block;
+    if (*next == link_free || *next == link_deleted) return err_chain_broken;
+    return *next;
+}
+
+bool decodes_as_feed(block_no b) { return b != no_block && decoded_block_at(b).is_feed(); }
+
+block_record code2_block() { return build_function_block(code::code_2, 0, 0); }
+
+// Takes `move` off feed block f, in place; with `drop_zero` a feed left without a move is deleted.
+status take_move_off_feed(block_no f, vec move, bool drop_zero) {
+    decoded_block d = decoded_block_at(f);
+    const auto rest = exact_difference({d.dx, d.dy}, move);
+    if (!rest) return rest.error();
+    if (drop_zero && rest->is_zero()) return delete_block(f);
+    d.dx = rest->x;
+    d.dy = rest->y;
+    block_record record{};
+    TRY(encode_block(d, record));
+    return put_block(f, record);
+}
+
+bool is_code2_block(block_no b) {
+    return block_at(b).head == head::control && decoded_block_at(b).code == code::code_2;
+}
+
+// Whether a code-2 block stands among the blocks from `first` up to `feed`, which is not counted.
+bool code2_in_front_of(block_no first, block_no feed) {
+    result<block_no> b = first;
+    for (int steps = 0; b && *b != no_block && *b != feed && steps < block_capacity; ++steps) {
+        if (is_code2_block(*b)) return true;
+        b = next_in_chain(*b);
+    }
+    return false;
+}
+
+// Inserts a code 2 after `last` when the machine sews there and the first movement block from `from` on is
+// a feed that has no code 2 in front of it yet.
+status code2_before_following_feed(block_no last, block_no from) {
+    if (from == no_block || require_sewing_at_block(last) != ok) return ok;
+    const auto feed = find_movement_block_from(from, walk_mode::movement);
+    if (!feed || *feed == no_block || !decodes_as_feed(*feed)) return ok;
+    if (code2_in_front_of(from, *feed)) return ok;
+    return insert_block_after(code2_block(), last).code();
+}
+
+decoded_block decoded(const block_record& record) {
+    decoded_block d;
+    decode_block(record, d);
+    return d;
+}
+
+// The attributes of header bytes 62-70, as the exports that make a new stitch give them.
+quality_values header_quality() {
+    const pattern_header& h = header();
+    quality_values q;
+    q.pf_height = h.pf_height;
+    q.pf_stroke_mode = h.pf_stroke_mode;
+    q.pf_stroke_value = h.pf_stroke_value;
+    q.pf_power_mode = h.pf_power_mode;
+    q.pf_power_value = h.pf_power_value;
+    q.tension_mode = h.tension_mode;
+    q.tension_value = h.tension_value;
+    q.lomlom[0] = h.lomlom[0];
+    q.lomlom[1] = h.lomlom[1];
+    return q;
+}
+
+std::uint8_t code_or_none(int n) {
+    const auto c = read_stitch_code(n);
+    return c ? *c : code::none;
+}
+
+// The worker of tkx_1stadd: a one-stitch line (or a feed) of pair 1 in front of stitch word 13.
+status add_one_stitch() {
+    const pattern_header& h = header();
+    const vec move = pair_at(1);
+    if (hypot_f32(static_cast<float>(move.x), static_cast<float>(move.y)) >
+        static_cast<float>(limits().max_stitch_length))
+        return err_stitch_too_long;
+    const auto new_code = static_cast<std::uint8_t>(h.parameter_42);
+    if (new_code != block_code::stitch && new_code != block_code::feed) return err_failed;
+    if (h.range_start < 0) return err_failed;
+
+    const auto p = split_at_stitch(h.range_start);
+    if (!p) return p.error();
+    const std::uint8_t in_front_of = code_or_none(h.range_start);
+    const bool before = h.parameter_39 == 1;
+    block_no q = *p;
+    if (!before) {
+        const auto next = next_in_chain(*p);
+        if (!next) return next.error();
+        q = *next;
+    }
+
+    decoded_block d;
+    d.code = new_code;
+    d.kind = static_cast<std::uint8_t>(shape_kind::line);
+    d.attribute = point_attribute::last;
+    d.speed = static_cast<std::int16_t>(h.parameter_41 & 0xFF);
+    d.dx = move.x;
+    d.dy = move.y;
+    d.pitch = static_cast<std::uint16_t>(limits().max_stitch_length); // one stitch for the whole move
+    d.quality = header_quality();
+    block_record record{};
+    TRY(encode_block(d, record));
+    const auto added = insert_block_after(record, *p);
+    if (!added) return added.error();
+    if (new_code == block_code::stitch && code::is_feed(in_front_of)) TRY(insert_block_after(code2_block(), *added));
+
+    if (q == no_block) return ok;
+    return compensate_feed(q, before ? compensation_place::before : compensation_place::after, h.parameter_40 == 1,
+                           move);
+}
+
+// Stitches first .. first + count - 1 deleted, inside the frame that delete_stitches_keep_end opened.
+status delete_stitches(int first, int count) {
+    pattern_header& h = header();
+    if (first < 0) return err_failed;
+    if (count < 1) return err_not_found;
+    if (first + count > h.stitch_count) return err_stitch_index;
+
+    const auto moved = sum_moves_in_range(first, first + count - 1);
+    if (!moved) return moved.error();
+    // Split at both ends and delete what lies between: s stands before the deleted blocks, a after them.
+    const auto s = cut_stitch_range(first, first + count);
+    if (!s) return s.error();
+    const auto a = next_in_chain(*s);
+    if (!a) return a.error();
+
+    h.parameter_39 = 0;
+    // With word 40 = 1 the first feed behind takes up the deleted move D: taking -D off it adds D.
+    const auto taken_off = exact_difference({}, *moved);
+    if (!taken_off) return taken_off.error();
+    TRY(compensate_feed(*a, compensation_place::after, h.parameter_40 == 1, *taken_off));
+    // s is the block now in front of a, and stays valid even when the compensation deleted a.
+    return insert_code2_before_feed(*s);
+}
+
+// Whether a host block may join the chain: a movement or control block that is no end block, which the next
+// call's begin would take for the end of the pattern.
+bool acceptable_new_block(const block_record& b) {
+    if (b.head >= head::movement) return true;
+    if (b.head != head::control) return false;
+    return !code::is_end(b.code);
+}
+
+// Whether the new blocks can keep the pattern's end by the last of their movements: they move as the range
+// did (`range_move`; a circle in them makes that (0, 0)), and none is a section, an end back-tack or an
+// overlap that sews a stroke back.
+bool end_kept_by_last_move(const block_record* blocks, int k, vec range_move) {
+    vec sum{};
+    for (int i = 1; i < k; ++i) {
+        const decoded_block d = decoded(blocks[i]);
+        if (d.is_stitch() && d.kind == static_cast<std::uint8_t>(shape_kind::circle)) range_move = {};
+        if (d.is_stitch() && d.section != section_mode::none) return false;
+        if (d.is_movement()) sum += vec{d.dx, d.dy};
+        const bool back_stroke = d.code == block_code::end_backtack || d.code == block_code::overlap;
+        if (back_stroke && (d.end_stroke == 2 || d.end_stroke == 6 || d.overlap_stroke == 2 || d.overlap_stroke == 6))
+            return false;
+    }
+    return sum == range_move;
+}
+
+status replace_range_blocks(const block_record* blocks) {
+    pattern_header& h = header();
+    const int k = h.point_count;
+    if (h.range_start < 0) return err_failed;
+    if (h.range_end > h.stitch_count) return err_stitch_index;
+    if (h.range_end <= h.range_start) return err_not_found;
+    if (k > 1 && blocks == nullptr) return err_failed;
+    for (int i = 1; i < k; ++i)
+        if (!acceptable_new_block(blocks[i])) return err_failed;
+
+    const auto old_end = sum_moves_in_range(0, h.stitch_count - 1);
+    if (!old_end) return old_end.error();
+    const auto range_move = sum_moves_in_range(h.range_start, h.range_end - 1);
+    if (!range_move) return range_move.error();
+    const bool keep_by_last_move = end_kept_by_last_move(blocks, k, *range_move);
+
+    const auto range = split_stitch_range(h.range_start, h.range_end);
+    if (!range) return range.error();
+    const auto after = next_in_chain(range->end);
+    if (!after) return after.error();
+    if (range->end != range->start) {
+        const auto from = next_in_chain(range->start);
+        if (!from) return from.error();
+        set_keep_value_blocks_flag(false);
+        TRY(delete_chain_range(*from, range->end));
+    }
+
+    block_no last = range->start;
+    if (k > 1) {
+        const bool opens_with_backtack = decoded(blocks[1]).code == block_code::start_backtack;
+        const int first_move = opens_with_backtack && k > 2 ? 2 : 1;
+        if (decoded(blocks[first_move]).is_feed() && require_sewing_at_block(last) == ok) {
+            const auto code2 = append_block_after(last, code2_block());
+            if (!code2) return code2.error();
+            last = *code2;
+        }
+    }
+    const block_no first_placed_before = last;
+    for (int i = 1; i < k; ++i) {
+        const auto placed = append_block_after(last, blocks[i]);
+        if (!placed) return placed.error();
+        last = *placed;
+    }
+    TRY(chain_set_link(last, *after == no_block ? link_tail : *after));
+
+    TRY(rebuild_stitch_list());
+    const auto new_end = sum_moves_in_range(0, header().stitch_count - 1);
+    if (!new_end) return new_end.error();
+    if (*new_end == *old_end) return code2_before_following_feed(last, *after);
+
+    const auto difference = exact_difference(*old_end, *new_end);
+    if (!difference) return difference.error();
+    if (keep_by_last_move) {
+        // The last new movement takes up the difference; the walk stays among the blocks just placed.
+        for (block_no b = last; b != first_placed_before;) {
+            decoded_block d = decoded_block_at(b);
+            if (d.is_movement()) {
+                const auto moved = exact_difference({d.dx, d.dy}, -*difference);
+                if (!moved) return moved.error();
+                d.dx = moved->x;
+                d.dy = moved->y;
+                block_record record{};
+                TRY(encode_block(d, record));
+                return put_block(b, record);
+            }
+            const auto before = chain_predecessor(b);
+            if (!before) return before.error();
+            b = *before;
+        }
+        return ok;
+    }
+    const auto feed = insert_feed_after(last, *difference);
+    return feed.code();
+}
+
+} // namespace
+
+host_code add_one_stitch_command() { return run_member(plain, add_one_stitch); }
+
+host_code delete_stitches_command() {
+    return run_with_rollback(
+        delete_stitches_keep_end, [] {},
+        [] {
+            pattern_header& h = header();
+            if (h.cursor > h.stitch_count) h.cursor = h.stitch_count;
+            return append_point({0, 0});
+        });
+}
+
+host_code replace_range_blocks_command(const block_record* replacement) {
+    return run_member(plain, [replacement] { return replace_range_blocks(replacement); });
+}
+
+// Waits for reverse_range of the range reversal.
+host_code reverse_direction_command() { return run_member(plain, not_available); }
+
+// Waits for change_line_type of the line types.
+host_code change_line_type_command() { return run_member(plain, not_available); }
+
+// Waits for join_before_range of the joins.
+host_code join_before_command(vec /*move*/) { return run_member(joining, not_available); }
+
+// Waits for join_after_range of the joins.
+host_code join_after_command(vec /*move*/) { return run_member(joining, not_available); }
+
+namespace {
+
+// What the transform frames change around their worker and give back after a failure.
+struct transform_words {
+    std::int16_t mode;
+    std::int16_t direction;
+    std::int16_t centre_x;
+    std::int16_t centre_y;
+    vec centre;
+
+    static transform_words save() {
+        const pattern_header& h = header();
+        return {h.operation_mode, h.direction, h.centre_x, h.centre_y, transform_centre()};
+    }
+    void restore() const {
+        pattern_header& h = header();
+        h.operation_mode = mode;
+        h.direction = direction;
+        h.centre_x = centre_x;
+        h.centre_y = centre_y;
+        transform_centre() = centre;
+    }
+};
+
+// The rotation mode the rotating workers run in.
+constexpr std::int16_t rotating_mode = 3;
+
+template <class Worker>
+host_code run_transform(bool rotating, Worker worker) {
+    transform_words saved{};
+    return run_with_rollback(
+        [&] {
+            saved = transform_words::save();
+            if (rotating) header().operation_mode = rotating_mode;
+            return in_command_frame(transforming, worker);
+        },
+        [&] { saved.restore(); },
+        [rotating] {
+            needle_to_pattern_end();
+            if (rotating) {
+                transform_centre() = {};
+            } else {
+                header().centre_x = 0;
+                header().centre_y = 0;
+            }
+            move_vector() = {};
+            return status{ok};
+        });
+}
+
+} // namespace
+
+host_code scale_pattern_command() {
+    return run_transform(false, [] {
+        const pattern_header& h = header();
+        return scale_pattern(h.scale_x, h.scale_y, {h.centre_x, h.centre_y},
+                             static_cast<scale_keeps>(h.operation_mode));
+    });
+}
+
+namespace {
+turn header_turn() { return {header().angle, static_cast<std::uint16_t>(header().direction)}; }
+} // namespace
+
+host_code rotate_blocks_command() {
+    return run_transform(true, [] { return rotate_blocks(header_turn(), transform_centre()); });
+}
+host_code rotate_pattern_command() {
+    return run_transform(true, [] { return rotate_pattern(header_turn(), transform_centre()); });
+}
+
+// The mirror regenerates and drops a code 2 behind a code 20 itself; no finish_edit follows.
+host_code mirror_command(std::uint16_t mode, std::int16_t order) {
+    const copy_order sewn = order == 1 ? copy_order::backward : copy_order::forward;
+    return run_member_ending_at_pattern_end(mirroring, [mode, sewn] { return mirror(mode, sewn); });
+}
+
+// Waits for the offset and multiple-sewing workers of the sewing settings.
+host_code set_offset_command(block_no /*trailer*/, std::int16_t /*distance*/, std::uint16_t /*side*/) {
+    return run_member_ending_at_pattern_end(plain, not_available);
+}
+host_code set_multiple_command(block_no /*trailer*/, std::uint16_t /*mode*/, std::uint16_t /*joined*/,
+                               std::int16_t /*width*/, std::uint16_t /*side*/, std::uint8_t /*passes*/) {
+    return run_member_ending_at_pattern_end(plain, not_available);
+}
+
+// Waits for the section, back-tack and zigzag workers (and the preludes of the last two) of the sewing
+// settings.
+host_code set_section_command() { return run_member_ending_at_pattern_end(guarded, not_available); }
+host_code set_backtacks_command() { return run_member_ending_at_pattern_end(guarded, not_available); }
+host_code set_zigzag_command() { return run_member_ending_at_pattern_end(guarded, not_available); }
+
+status delete_stitches_keep_end() {
+    const pattern_header& h = header();
+    const int first = h.range_start;
+    const int count = h.range_length;
+    const edit_frame_state frame = begin_edit();
+    // Deleting through the end leaves nothing to return from.
+    const std::int16_t was_closed = first + count >= h.stitch_count ? without_return_feed : frame.was_closed;
+    const status s = finish_edit(delete_stitches(first, count), was_closed);
+    end_edit(s, frame);
+    return s;
+}
+
+result<block_no> insert_feed_after(block_no position, vec move) {
+    if (move.is_zero()) return position;
+    if (require_sewing_at_block(position) == ok) {
+        const auto code2 = insert_block_after(code2_block(), position);
+        if (!code2) return code2;
+        position = *code2;
+    }
+    return insert_block_after(feed_block(move.x, move.y), position);
+}
+
+status compensate_feed(block_no position, compensation_place place, bool feed_takes_move, vec move) {
+    if (position == no_block) return ok;
+    if (place == compensation_place::after) {
+        if (!feed_takes_move) return ok;
+        result<block_no> b = position;
+        for (int steps = 0; b && *b != no_block && steps <= block_capacity; ++steps) {
+            if (decodes_as_feed(*b)) return take_move_off_feed(*b, move, true);
+            b = next_in_chain(*b);
+        }
+        return b ? status{ok} : b.code();
+    }
+    if (feed_takes_move) {
+        block_no b = position;
+        for (int steps = 0; b != 0 && steps <= block_capacity; ++steps) {
+            if (decodes_as_feed(b)) return take_move_off_feed(b, move, false);
+            const auto before = chain_predecessor(b);
+            if (!before) break;
+            b = *before;
+        }
+    }
+    // No feed before: the pattern start moves instead.
+    const auto first = next_in_chain(0);
+    if (!first) return first.code();
+    if (decodes_as_feed(*first)) return take_move_off_feed(*first, move, true);
+    const auto reversed = exact_difference({}, move);
+    if (!reversed) return reversed.code();
+    return insert_block_after(feed_block(reversed->x, reversed->y), 0).code();
+}
+
+status insert_code2_before_feed(block_no b) {
+    const auto n = find_next_movement_block(b, walk_mode::movement);
+    if (!n) return n.code();
+    if (*n == no_block || *n == 0 || !decodes_as_feed(*n)) return ok;
+    if (require_sewing_at_block(b) != ok) return ok;
+    const decoded_block at = decoded_block_at(b);
+    if (block_at(b).head == head::control && at.code == code::code_20) return ok;
+    const auto after_b = next_in_chain(b);
+    if (!after_b) return after_b.code();
+    if (code2_in_front_of(*after_b, *n)) return ok;
+    return insert_block_after(code2_block(), b).code();
+}
+
+} // namespace sc

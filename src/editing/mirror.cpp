@@ -1,0 +1,364 @@
+// Mirroring the whole pattern. The forward walk appends a mirrored copy of every block after the tail and,
+// for the mirror image, then deletes the originals; the backward walk appends the copy from the last block
+// to the first, rebuilding each shape the other way round.
+#include "editing/mirror.hpp"
+
+#include "editing/edit_frame.hpp"
+#include "editing/transforms.hpp"
+#include "frame/rebuild.hpp"
+#include "store/block_buffer.hpp"
+#include "store/block_chain.hpp"
+#include "store/block_codec.hpp"
+#include "store/chain_walks.hpp"
+#include "store/codes.hpp"
+#include "store/stitch_runs.hpp"
+
+#include <cstdint>
+
+namespace sc {
+namespace {
+
+constexpr int walk_limit = block_capacity + 1;
+
+bool is_copy_mode(std::uint16_t mode) { return mode >= mirror_mode::copy_across_vertical; }
+
+bool is_movement_record(const block_record& r) { return r.head >= head::movement; }
+bool is_stitch_record(const block_record& r) { return is_movement_record(r) && (r.head & head::stitch) != 0; }
+bool is_feed_record(const block_record& r) { return is_movement_record(r) && !is_stitch_record(r); }
+std::uint8_t kind_of(const block_record& r) { return r.head & head::kind_mask; }
+std::uint8_t attribute_of(const block_record& r) { return r.code & move_bits::attribute_mask; }
+vec move_of(const block_record& r) { return {r.body.movement.dx, r.body.movement.dy}; }
+void set_move(block_record& r, vec m) {
+    r.body.movement.dx = m.x;
+    r.body.movement.dy = m.y;
+}
+void set_attribute(block_record& r, std::uint8_t a) {
+    r.code = static_cast<std::uint8_t>((r.code & ~move_bits::attribute_mask) | (a & move_bits::attribute_mask));
+}
+
+bool is_settings(const block_record& r) {
+    return r.head == head::control && (r.code & control_bits::class_mask) == control_bits::settings_class;
+}
+bool is_settings(const block_record& r, std::uint8_t sub) {
+    return is_settings(r) && (r.code & control_bits::subcode_mask) == sub;
+}
+bool is_function(const block_record& r, std::uint8_t function_code) {
+    return r.head == head::control && !is_settings(r) && (r.code & control_bits::subcode_mask) == function_code;
+}
+
+// The point mirror of each mode. Only the negation of -32768 leaves the 16-bit range.
+result<vec> mirror_components(int x, int y, std::uint16_t mode) {
+    switch (mode) {
+    case mirror_mode::across_vertical:
+    case mirror_mode::copy_across_vertical: x = -x; break;
+    case mirror_mode::across_horizontal:
+    case mirror_mode::copy_across_horizontal: y = -y; break;
+    case mirror_mode::through_start:
+    case mirror_mode::copy_through_start:
+        x = -x;
+        y = -y;
+        break;
+    default: return err_chain_broken;
+    }
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return err_coordinate_overflow;
+    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+}
+
+result<vec> mirror_point(vec p, std::uint16_t mode) { return mirror_components(p.x, p.y, mode); }
+
+// The mirror of a position taken backward: the moves are summed from the pattern end, so the sum is negated
+// before it is mirrored.
+result<vec> mirror_point_reversed(vec p, std::uint16_t mode) { return mirror_components(-p.x, -p.y, mode); }
+
+// An offset or a zigzag lies on one side of travel. A mirror across an axis turns sides, and so does sewing
+// the other way; the mirror through the start point keeps them, so only a backward copy of it turns them.
+bool turns_sides(std::uint16_t mode, copy_order order) {
+    const bool through_start = mode == mirror_mode::through_start || mode == mirror_mode::copy_through_start;
+    return through_start == (order == copy_order::backward);
+}
+
+// The trailer on the other side: the offset negated (its pass count stays, whatever the width), the
+// zigzag types swapped 0 <-> 1 and 2 <-> 3 when the trailer has a zigzag.
+void mirror_trailer_block(block_record& r) {
+    sc_trailer_fields& t = r.body.trailer;
+    t.offset_width = static_cast<std::int16_t>(-t.offset_width);
+    if (t.zigzag_width != 0 || t.zigzag_pitch != 0) t.zigzag_type = static_cast<std::uint8_t>(t.zigzag_type ^ 1);
+}
+
+result<vec> step_between(vec from, vec to) {
+    const int x = to.x - from.x;
+    const int y = to.y - from.y;
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return err_coordinate_overflow;
+    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+}
+
+// The walk's positions: the old moves summed and the last mirrored position.
+struct mirror_walk {
+    std::uint16_t mode;
+    bool reversed;
+    vec old_position;
+    vec mirrored;
+
+    // The block's move replaced by the step between two mirrored positions.
+    status mirror_move(block_record& r) {
+        old_position += move_of(r);
+        const auto m = reversed ? mirror_point_reversed(old_position, mode) : mirror_point(old_position, mode);
+        if (!m) return m.error();
+        const auto step = step_between(mirrored, *m);
+        if (!step) return step.error();
+        mirrored = *m;
+        set_move(r, *step);
+        return ok;
+    }
+};
+
+// What the forward walk leaves out of the mirror: the parameters of code 19 stand once, at the start; a
+// copy also leaves out the values that its original has already set.
+bool left_out_forward(const block_record& r, std::uint16_t mode) {
+    if (is_function(r, code::code_19)) return true;
+    if (!is_copy_mode(mode)) return false;
+    return is_function(r, code::code_25) || is_settings(r, subcode::pending_value);
+}
+
+result<block_no> block_after(block_no b) { return chain_next_block(b); }
+
+status mirror_pattern(std::uint16_t mode) {
+    const bool returned = check_return_to_origin(header().stitch_count) == ok;
+    const auto end = drop_trailing_end_code();
+    if (!end) return end.error();
+    dropped_block feed;
+    if (returned) {
+        const auto f = drop_trailing_feed(trailing_block::feed);
+        if (!f) return f.error();
+        feed = *f;
+    }
+    TRY(regenerate_after_edit());
+
+    const block_no last_original = refresh_tail_cursor();
+    if (last_original == no_block) return err_chain_broken;
+    block_no tail = last_original;
+    mirror_walk walk{mode, false, {}, {}};
+    block_no first_copy_movement = no_block;
+    auto b = block_after(0);
+    for (int steps = 0; b && *b != no_block; ++steps) {
+        if (steps == walk_limit) return err_chain_broken;
+        const block_no at = *b;
+        block_record r = block_at(at);
+        // A copy sews on from the pattern; only the mirror image keeps the origin mark.
+        const bool skip = (is_copy_mode(mode) && is_function(r, code::origin_mark)) || left_out_forward(r, mode);
+        if (!skip) {
+            if (is_movement_record(r)) TRY(walk.mirror_move(r));
+            if (is_settings(r, subcode::trailer) && turns_sides(mode, copy_order::forward)) mirror_trailer_block(r);
+            const auto copy = insert_block_after(r, tail);
+            if (!copy) return copy.error();
+            tail = *copy;
+            if (first_copy_movement == no_block && is_movement_record(r)) first_copy_movement = tail;
+        }
+        if (at == last_original) break;
+        b = block_after(at);
+    }
+    if (!b) return b.error();
+    (void)set_tail_cursor(tail);
+
+    if (is_copy_mode(mode)) {
+        const int count = header().stitch_count;
+        const auto sum = count > 0 ? sum_moves_in_range(0, count - 1) : result<vec>{vec{}};
+        if (!sum) return sum.error();
+        if (!sum->is_zero())
+            TRY(insert_block_after(feed_block(static_cast<std::int16_t>(-sum->x), static_cast<std::int16_t>(-sum->y)),
+                                   last_original));
+        // The machine stops sewing before the copy's first feed, which is the feed back or the copy's own.
+        const bool feed_follows =
+            !sum->is_zero() || (first_copy_movement != no_block && is_feed_record(block_at(first_copy_movement)));
+        if (feed_follows && count >= 1 && require_sewing_before_stitch(count) == ok) {
+            const auto last_code = read_stitch_code(count - 1);
+            if (!last_code) return last_code.error();
+            if (*last_code != code::code_20)
+                TRY(insert_block_after(build_function_block(code::code_2, 0, 0), last_original));
+        }
+    } else {
+        // The mirror image stays alone.
+        const auto first = block_after(0);
+        if (!first) return first.error();
+        TRY(delete_chain_range(*first, last_original));
+    }
+
+    if (!returned) {
+        if (end->dropped) TRY(append_block_at_tail(end->record));
+        return ok;
+    }
+    return append_return_feed(*end, feed);
+}
+
+// The backward copy rebuilds each shape the other way round. A point block's move leads to it from the
+// point before; walked backward, each point takes over the role of the point before it, so that corners
+// stay at their points, and an arc or circle keeps its pass point. The shape's own control blocks keep
+// their places around it: the start back-tack before its first point, then after its last point the
+// trailer and the end back-tack or overlap.
+class backward_copy {
+  public:
+    backward_copy(std::uint16_t mode, block_no tail) : walk_{mode, true, {}, {}}, last_placed_(tail) {}
+
+    status run(block_no from) {
+        block_no b = from;
+        for (int steps = 0; b != 0; ++steps) {
+            if (steps == walk_limit) return err_chain_broken;
+            TRY(visit(b));
+            const auto p = chain_predecessor(b);
+            if (!p) return p.error();
+            b = *p;
+        }
+        return place_held();
+    }
+
+    block_no last_placed() const { return last_placed_; }
+
+  private:
+    status visit(block_no b) {
+        block_record r = block_at(b);
+        if (is_function(r, code::origin_mark)) return ok;
+        if (is_settings(r, subcode::trailer) || is_settings(r, subcode::end_backtack) ||
+            is_settings(r, subcode::overlap)) {
+            hold(r);
+            return ok;
+        }
+        if (is_settings(r, subcode::start_backtack)) {
+            // Placed already, in front of its shape's reversed points; one without a shape goes where it is.
+            if (b == placed_start_backtack_) return ok;
+            return place(r);
+        }
+        if (!is_movement_record(r)) {
+            TRY(place_held());
+            return place(r);
+        }
+        if (is_stitch_record(r) && attribute_of(r) == point_attribute::last) TRY(open_shape(b));
+        TRY(reverse_point(b, r));
+        TRY(walk_.mirror_move(r));
+        TRY(place(r));
+        return b == shape_first_ ? place_held() : ok;
+    }
+
+    // At a shape's last point, the first one walked: its start back-tack goes first.
+    status open_shape(block_no last_point) {
+        const auto first = find_section_first_block(last_point);
+        const auto start = find_section_start(last_point);
+        if (!first || !start) return err_chain_broken;
+        shape_first_ = *first;
+        if (*start != *first && is_settings(block_at(*start), subcode::start_backtack)) {
+            placed_start_backtack_ = *start;
+            TRY(place(block_at(*start)));
+        }
+        return ok;
+    }
+
+    status reverse_point(block_no b, block_record& r) const {
+        if (!is_stitch_record(r)) return ok;
+        const std::uint8_t kind = kind_of(r);
+        if (kind == SC_KIND_CIRCLE) {
+            if (attribute_of(r) == point_attribute::last) {
+                const auto p = chain_predecessor(b);
+                if (!p) return p.error();
+                const block_record pass = block_at(*p);
+                const vec move = move_of(r);
+                r = pass;
+                set_move(r, -(move + move_of(pass)));
+            } else {
+                const auto n = chain_next_block(b);
+                if (!n) return n.error();
+                if (*n != no_block) r = block_at(*n);
+            }
+        } else if (kind == SC_KIND_ARC) {
+            set_attribute(r,
+                          attribute_of(r) == point_attribute::last ? point_attribute::ordinary : point_attribute::last);
+        } else if (kind == SC_KIND_SMOOTH_CURVE || kind == SC_KIND_POLYLINE || kind == SC_KIND_EVEN_PITCH_CURVE) {
+            const auto p = chain_predecessor(b);
+            if (!p) return p.error();
+            const block_record before = block_at(*p);
+            set_attribute(r, is_stitch_record(before) ? attribute_of(before) : point_attribute::last);
+        }
+        return ok;
+    }
+
+    void hold(const block_record& r) {
+        // Walked backward, so the blocks arrive last first.
+        if (held_count_ < held_capacity) {
+            for (int k = held_count_; k > 0; --k) held_[k] = held_[k - 1];
+            held_[0] = r;
+            ++held_count_;
+        }
+    }
+
+    status place_held() {
+        for (int k = 0; k < held_count_; ++k) {
+            block_record r = held_[k];
+            if (is_settings(r, subcode::trailer) && turns_sides(walk_.mode, copy_order::backward))
+                mirror_trailer_block(r);
+            TRY(place(r));
+        }
+        held_count_ = 0;
+        shape_first_ = no_block;
+        return ok;
+    }
+
+    // Appends a block of the copy. A code 2 comes before every feed that follows sewing; the original code 2
+    // blocks, pending values and code 25 are not copied.
+    status place(const block_record& r) {
+        if (is_function(r, code::code_2) || is_function(r, code::code_25) || is_settings(r, subcode::pending_value))
+            return ok;
+        const block_record last = block_at(last_placed_);
+        if (is_feed_record(r) && (is_stitch_record(last) || is_settings(last)))
+            TRY(append(build_function_block(code::code_2, 0, 0)));
+        return append(r);
+    }
+
+    status append(const block_record& r) {
+        const auto k = insert_block_after(r, last_placed_);
+        if (!k) return k.error();
+        last_placed_ = *k;
+        return ok;
+    }
+
+    static constexpr int held_capacity = 3; // trailer, end back-tack or overlap, and one more
+    mirror_walk walk_;
+    block_no last_placed_;
+    block_no shape_first_ = no_block;
+    block_no placed_start_backtack_ = no_block;
+    block_record held_[held_capacity]{};
+    int held_count_ = 0;
+};
+
+status mirror_pattern_reversed(std::uint16_t mode) {
+    const bool returned = check_return_to_origin(header().stitch_count) == ok;
+    const auto end = drop_trailing_end_code();
+    if (!end) return end.error();
+    dropped_block code2;
+    if (returned) {
+        const auto c = drop_trailing_feed(trailing_block::code_2);
+        if (!c) return c.error();
+        code2 = *c;
+    }
+    TRY(regenerate_after_edit());
+
+    const block_no tail = refresh_tail_cursor();
+    if (tail == no_block) return err_chain_broken;
+    backward_copy copy(mode, tail);
+    TRY(copy.run(tail));
+    (void)set_tail_cursor(copy.last_placed());
+    if (code2.dropped && is_stitch_record(block_at(copy.last_placed()))) TRY(append_block_at_tail(code2.record));
+    if (end->dropped) TRY(append_block_at_tail(end->record));
+    return ok;
+}
+
+} // namespace
+
+status mirror(std::uint16_t mode, copy_order order) {
+    if (mode < mirror_mode::across_vertical || mode > mirror_mode::copy_through_start) return err_chain_broken;
+    begin_guarded_edit();
+    const bool backward = order == copy_order::backward && is_copy_mode(mode);
+    TRY(backward ? mirror_pattern_reversed(mode) : mirror_pattern(mode));
+    TRY(regenerate_after_edit());
+    if (drop_code2_after_code20()) TRY(regenerate_after_edit());
+    return ok;
+}
+
+} // namespace sc
