@@ -236,6 +236,8 @@ status move_sewing_start() {
 }
 
 status rewrite_stitch_blocks(int first, int count, stitch_block_edit edit, on_failed_replace policy) {
+    // An empty range changes nothing, not even by the cut at its start.
+    if (count == 0) return ok;
     auto s1 = split_at_stitch_keep_start(first);
     if (!s1) return s1.error();
     set_pending_value_reemit_flag(true);

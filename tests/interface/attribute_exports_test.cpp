@@ -141,15 +141,20 @@ TEST(AttributeExports, AcceptARangeEndAtTheStitchCountAndRangesWithoutStitches) 
     EXPECT_EQ(p.header().range_end, 7);
     EXPECT_EQ(values_of(p, 6).pf_height, 9);
 
-    // The feed alone, and an empty span: nothing changes.
-    for (const std::int16_t length : {std::int16_t{1}, std::int16_t{0}}) {
-        SCOPED_TRACE(length);
+    // The feed alone, and an empty span after the feed or inside the line (which is not even cut there):
+    // nothing changes.
+    const struct {
+        std::int16_t start;
+        std::int16_t length;
+    } spans[] = {{5, 1}, {5, 0}, {2, 0}};
+    for (const auto& span : spans) {
+        SCOPED_TRACE(testing::Message() << span.start << " + " << span.length);
         auto q = line_feed_stitch();
         const test::buffer_snapshot before = test::snapshot_of(q);
         q.header().pf_height = 9;
-        q.header().range_start = 5;
-        q.header().range_end = 5;
-        q.header().range_length = length;
+        q.header().range_start = span.start;
+        q.header().range_end = span.start;
+        q.header().range_length = span.length;
         EXPECT_EQ(q.call(tkx_PFHeightMod), 0);
         EXPECT_EQ(test::difference(before, test::snapshot_of(q)), "");
     }
