@@ -657,6 +657,148 @@ SC_API uint16_t SC_CALL tkx_split_multiple(sc_stitch_record* stitches, sc_corres
                                            sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
 
 /*
+ * Range edits and joins. Each begins, writes the cursor where named, runs its checks in the order given, each
+ * answering its code at once (no edit, no end stage, the pattern as the rebuild made it; header words written
+ * before the check stay written), and then edits and ends as an editing export does. A negative position is
+ * refused by the check that names it, before any record is read. Whenever the edit or the end stage fails,
+ * the blocks, the stitch list, the correspondence table and both counts are given back as the call found them.
+ * tkx_1stadd: one stitch (parameter_42 = 1) or feed (3) of point 1, speed parameter_41 and the attributes of
+ * header bytes 62-70, in front of stitch range_start; parameter_40 = 1 lets the next feed (parameter_39 not
+ * 1) or the nearest feed before (parameter_39 = 1) take the move off again. SC_RESULT_ZERO_MOVE (123) for a
+ * zero point 1, else SC_RESULT_OUTSIDE_PATTERN (127) when range_start is negative or not below stitch_count.
+ * With parameter_39 = 1 point 1 is negated, and when a feed or stitch lies at or after range_start, a
+ * range_start on a function code moves back to the record after the nearest stitch or feed before it; when
+ * there is none, range_start := 0, nothing is added and the call ends with 0. Without parameter_39 = 1 a
+ * range_start on a function code moves on to the next stitch or feed. These writes stay.
+ * cursor := range_start, point_count := 1 before the edit. 59 for a move longer than the maximum stitch
+ * length; 51 for a parameter_42 that is neither 1 nor 3.
+ * tkx_stdel: deletes range_length stitches from range_start; cursor := range_start first. 127 when
+ * range_start is negative or not below stitch_count; SC_RESULT_ABOVE_MAXIMUM (52) when fewer stitches follow;
+ * SC_RESULT_BELOW_MINIMUM (53) for a range_length below 1. parameter_40 = 1 lets the first feed after the
+ * deleted stitches take up their move, so that the rest of the pattern keeps its place.
+ * tkx_kukan_mod: stitches range_start .. range_end - 1 give way to `replacement` records 1 .. point_count - 1
+ * (record 0 is not read), sewn in that order; the end of the pattern stays where it was. cursor :=
+ * range_start first. 127 when range_start is negative or either end lies beyond stitch_count (range_end may
+ * equal it); 122 when range_end is not after range_start; 51 when `replacement` is null while blocks are
+ * asked for, or holds a record that is not a movement or control block, or an end block.
+ * tkx_direcchng: stitches range_start .. range_end sewn backward. range_end equal to stitch_count is first
+ * taken as stitch_count - 1 and stays written; 122 when range_end is not after range_start; 127 when either
+ * end is negative or not below stitch_count. The cursor is not written.
+ * Each stitch of the range becomes a line of one stitch; its code 7 and code 19 records and its pending
+ * values are dropped.
+ * tkx_linetypechng: stitches range_start .. range_end rewritten in the line type of parameter_42 with pitch
+ * word 6; a range of one stitch is accepted. range_end as for tkx_direcchng; 122 when range_end is before
+ * range_start; 127 as for tkx_direcchng; 52 when pitch is above the maximum stitch length; 53 when it is
+ * below 1; 51 for a range that holds a back-tack, an overlap, a value block, zigzag, a section or a circle,
+ * or, as an even-pitch curve (28), more than 2500 arcs; what follows the range is not looked at. A code 2
+ * goes in front of a feed that the change leaves behind sewing. Answers SC_RESULT_LINE_TYPE_WARNING (0xFFD4)
+ * in place of 0 when a continuation run was cut. An unknown line type changes no stitch and answers 0. The
+ * cursor is not written.
+ * tkx_maetunagi: joins the move of point 1 in before stitch range_start; cursor := range_start. tkx_usrtunagi:
+ * joins it in after stitch range_end; cursor := range_end. 127 when that position is negative or beyond
+ * stitch_count. A zero point 1 answers 0 at once, with the pattern as the rebuild made it and no end stage.
+ * No return feed is rebuilt.
+ * A merged move that cancels the only point of a shape deletes the shape with its own start back-tack, and is
+ * then never refused as too long. A circle takes no merged move: a new block carries it.
+ * tkx_returnend_make: closes the pattern as an edit does; `mode` 0 builds the return feed from the pattern end
+ * to the last origin mark (code 6), any other mode skips it. No check.
+ */
+SC_API uint16_t SC_CALL tkx_1stadd(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                   sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tkx_stdel(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tkx_kukan_mod(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                      sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
+                                      const sc_block_record* replacement);
+SC_API uint16_t SC_CALL tkx_direcchng(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                      sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tkx_linetypechng(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                         sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tkx_maetunagi(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                      sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tkx_usrtunagi(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                      sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tkx_returnend_make(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                           sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
+                                           uint16_t mode);
+
+/*
+ * Transforms of the whole pattern. angle (tenths of a degree, counter-clockwise, clockwise for direction 1),
+ * scale_x and scale_y (per mille) and the centre are read once, before the edit. On success the pattern was
+ * rebuilt, so words 15, 19, 20, 23 and 24 read as described at the top, except where an export says otherwise.
+ * tkx_rotate: turns every block, the lead-in included, about the centre. SC_RESULT_BELOW_MINIMUM (53) for an
+ * angle below 1, SC_RESULT_ABOVE_MAXIMUM (52) above 1800. On success point 1 := the turned (0, 0) and point 2
+ * := the turned pattern end less the old pattern end. A pattern that fills more than half of the block slots
+ * cannot be turned (56).
+ * tdhrotate: turns the shapes about the centre and keeps the lead-in feeds and origin marks; the checks of
+ * tkx_rotate. angle and direction are given back as the host set them, whatever the result.
+ * tkx_expcnt, tkx_exppitch: scale the pattern, keeping each shape's stitch count (tkx_expcnt: operation_mode
+ * := 2, cursor := range_start) or its pitch (tkx_exppitch: operation_mode := 1; the cursor is not written);
+ * these writes stay. 53 when either factor is below 100, then 52 when either is above 10000. On success point
+ * 1 := the scaled (0, 0) and point 2 := the move of the pattern end plus point 1.
+ * Where a written point leaves the 16-bit range the transforms answer 0xFFDA (-38) and leave that point
+ * unwritten; the pattern stays transformed. Any other failure leaves the point list alone.
+ * tdhtainno: the mirror image of the pattern in operation_mode: 10 across the vertical axis (x negated), 11
+ * across the horizontal axis, 12 through the start point; 13 to 15 the same, added as a copy sewn backward from
+ * the pattern end. tdhtaiari: a copy sewn forward from the pattern start (a feed leads back there) behind the
+ * pattern: across the horizontal axis for operation_mode 11, through the start point for 12, else across the
+ * vertical axis. An operation_mode outside 10 to 15 answers 51. The mirror image leaves out code-19 blocks.
+ */
+SC_API uint16_t SC_CALL tkx_rotate(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                   sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdhrotate(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tkx_expcnt(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                   sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tkx_exppitch(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                     sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdhtainno(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdhtaiari(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+
+/*
+ * Sewing settings of a shape. Checks answer their code at once, as for the range edits.
+ * tdhoffset: the offset width offset_distance, on side direction, of the section whose trailer block is
+ * section_block; the feed after it moves so that the rest of the pattern keeps its place. 53 for a distance
+ * below 0, 52 above 200; SC_RESULT_NO_OFFSET_SECTION (140) when section_block names no trailer of the
+ * pattern. A multiple section keeps its pass count.
+ * tdh_tajyu: multiple sewing (operation_mode) of repeat_count passes offset_distance apart, on side
+ * direction, for the section whose trailer is section_block. 53 for a distance below 0, 52 above 200, then 53
+ * for a repeat_count below 2, 52 above 9; SC_RESULT_NO_MULTIPLE_SECTION (141) when section_block names no
+ * trailer of the pattern.
+ * tdh_tjyarns, tdhzigzag, tdhtomeni work on the shape of the cursor stitch. Each first answers 127 when the
+ * cursor is negative or not below stitch_count, then SC_RESULT_NOT_A_STITCH (124) unless the cursor record is
+ * a stitch (range_length := 0 when it is).
+ * tdh_tjyarns: the section of the shape: operation_mode 8 multiple sewing in one direction, 16 back and
+ * forth, 24 offset sewing, any other value none; repeat_count passes (not for offset sewing) offset_distance
+ * apart, on the other side for direction 2, joined by the low byte of end_backtack_stroke.
+ * SC_RESULT_SINGLE_STITCH_SHAPE (144) for a single stitch; with operation_mode not 0, 53 for a distance below
+ * 0, 52 above 200, 53 for a repeat_count below 2, 52 above 9.
+ * tdhzigzag: the zigzag of the shape: operation_mode 2 sets it with zigzag_type, zigzag_width and the zigzag
+ * pitch in word 6, any other value removes it. 144 for a single stitch; with operation_mode not 0, 53 for a
+ * width or pitch below 2 (both checked first), then 52 for a width above 190 or a pitch above 100.
+ * range_length := operation_mode before the edit, and stays written.
+ * tdhtomeni: the back-tacks of the seam of the cursor: range_start and range_end receive the seam (as far as
+ * the search went, when it fails: 124, SC_RESULT_SEAM_STARTS_SINGLE 145, SC_RESULT_SEAM_ENDS_SINGLE 146).
+ * The seam's back-tacks are removed; operation_mode 2 then puts in a start back-tack (stroke
+ * start_backtack_stroke over start_backtack_count stitches) and an end back-tack, 3 an overlap, each where
+ * both its words are non-zero. With operation_mode 2, 53 for a start or end back-tack count below 0, 52 above
+ * 99; with 2 or 3, 53 for an overlap count below 0, 52 above 99. Then, in every mode, a stroke code whose
+ * count is 0 is set to 0; these writes stay.
+ */
+SC_API uint16_t SC_CALL tdhoffset(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdh_tajyu(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdh_tjyarns(sc_stitch_record* stitches, sc_correspondence_record* owners,
+                                    sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdhzigzag(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+SC_API uint16_t SC_CALL tdhtomeni(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
+                                  sc_point* points, sc_pattern_header* header);
+
+/*
  * The attribute writers: each writes sewing attributes from header bytes 62-70 into every stitch block that
  * sews the range_length stitches from range_start (the blocks at the range's ends are split first); feeds
  * and function codes keep theirs. They read range_start and range_end first: range_end equal to

@@ -6,11 +6,15 @@
 
 #include "editing/command_frames.hpp"
 #include "editing/edit_frame.hpp"
+#include "editing/line_type.hpp"
 #include "editing/mirror.hpp"
+#include "editing/reverse_join.hpp"
+#include "editing/sewing_settings.hpp"
 #include "editing/split/split_at_stitch.hpp"
 #include "editing/transforms.hpp"
 #include "frame/operation_frame.hpp"
 #include "frame/rebuild.hpp"
+#include "sewing/regeneration.hpp"
 #include "store/block_buffer.hpp"
 #include "store/block_chain.hpp"
 #include "store/block_codec.hpp"
@@ -28,7 +32,7 @@ namespace {
 
 // How a member's worker is closed: finish_edit with the pattern's own return-feed state, finish_edit that
 // builds no return feed (the joins, and a deletion through the end), or no finish_edit at all (workers that
-// regenerate themselves: the transforms and the mirror).
+// regenerate and close the pattern themselves: the rotations and the mirror).
 enum class closing : std::uint8_t { finish, finish_without_return_feed, no_finish };
 
 struct frame_marks {
@@ -38,7 +42,7 @@ struct frame_marks {
 
 constexpr frame_marks plain{};
 constexpr frame_marks joining{closing::finish_without_return_feed, false};
-constexpr frame_marks transforming{closing::no_finish, false};
+constexpr frame_marks rotating{closing::no_finish, false};
 constexpr frame_marks mirroring{closing::no_finish, true};
 constexpr frame_marks guarded{closing::finish, true};
 
@@ -81,19 +85,15 @@ host_code run_member_ending_at_pattern_end(frame_marks marks, Worker worker) {
 
 vec pair_at(int k) { return {point_at(k).x, point_at(k).y}; }
 
-// A worker that is not wired in yet.
-status not_available() { return err_failed; }
-
-// a - b, refused when it leaves 16 bits rather than wrapped: a wrapped feed would put the rest of the
-// pattern somewhere else.
-result<vec> exact_difference(vec a, vec b) {
+// A move worked out in full integers, refused when it leaves 16 bits rather than wrapped: a wrapped feed
+// would put the rest of the pattern somewhere else.
+result<vec> exact_move(int x, int y) {
     constexpr int low = std::numeric_limits<std::int16_t>::min();
     constexpr int high = std::numeric_limits<std::int16_t>::max();
-    const int x = a.x - b.x;
-    const int y = a.y - b.y;
     if (x < low || x > high || y < low || y > high) return err_coordinate_overflow;
     return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
 }
+result<vec> exact_difference(vec a, vec b) { return exact_move(a.x - b.x, a.y - b.y); }
 
 // The block after b, or no_block at the chain's end. A free or deleted link is a broken chain.
 result<block_no> next_in_chain(block_no b) {
@@ -246,6 +246,9 @@ bool acceptable_new_block(const block_record& b) {
     return !code::is_end(b.code);
 }
 
+// One or three strokes over a seam's end leave the needle where those strokes began, away from the end.
+constexpr bool leaves_needle_behind(std::uint16_t stroke_code) { return strokes_of(stroke_code) % 2 == 1; }
+
 // Whether the new blocks can keep the pattern's end by the last of their movements: they move as the range
 // did (`range_move`; a circle in them makes that (0, 0)), and none is a section, an end back-tack or an
 // overlap that sews a stroke back.
@@ -256,9 +259,8 @@ bool end_kept_by_last_move(const block_record* blocks, int k, vec range_move) {
         if (d.is_stitch() && d.kind == static_cast<std::uint8_t>(shape_kind::circle)) range_move = {};
         if (d.is_stitch() && d.section != section_mode::none) return false;
         if (d.is_movement()) sum += vec{d.dx, d.dy};
-        const bool back_stroke = d.code == block_code::end_backtack || d.code == block_code::overlap;
-        if (back_stroke && (d.end_stroke == 2 || d.end_stroke == 6 || d.overlap_stroke == 2 || d.overlap_stroke == 6))
-            return false;
+        if (d.code == block_code::end_backtack && leaves_needle_behind(d.end_stroke)) return false;
+        if (d.code == block_code::overlap && leaves_needle_behind(d.overlap_stroke)) return false;
     }
     return sum == range_move;
 }
@@ -320,7 +322,7 @@ status replace_range_blocks(const block_record* blocks) {
         for (block_no b = last; b != first_placed_before;) {
             decoded_block d = decoded_block_at(b);
             if (d.is_movement()) {
-                const auto moved = exact_difference({d.dx, d.dy}, -*difference);
+                const auto moved = exact_move(d.dx + difference->x, d.dy + difference->y);
                 if (!moved) return moved.error();
                 d.dx = moved->x;
                 d.dy = moved->y;
@@ -356,17 +358,18 @@ host_code replace_range_blocks_command(const block_record* replacement) {
     return run_member(plain, [replacement] { return replace_range_blocks(replacement); });
 }
 
-// Waits for reverse_range of the range reversal.
-host_code reverse_direction_command() { return run_member(plain, not_available); }
+host_code reverse_direction_command() { return run_member(plain, reverse_range); }
 
-// Waits for change_line_type of the line types.
-host_code change_line_type_command() { return run_member(plain, not_available); }
+host_code change_line_type_command() { return run_member(plain, change_line_type); }
 
-// Waits for join_before_range of the joins.
-host_code join_before_command(vec /*move*/) { return run_member(joining, not_available); }
+host_code join_before_command(vec move) {
+    return run_member(joining, [move] { return join_before_range(move); });
+}
 
-// Waits for join_after_range of the joins.
-host_code join_after_command(vec /*move*/) { return run_member(joining, not_available); }
+// Whether the join became a feed is not needed here: no return feed is built either way.
+host_code join_after_command(vec move) {
+    return run_member(joining, [move] { return join_after_range(move).code(); });
+}
 
 namespace {
 
@@ -395,19 +398,21 @@ struct transform_words {
 // The rotation mode the rotating workers run in.
 constexpr std::int16_t rotating_mode = 3;
 
+// The scaling is closed by finish_edit like the range edits: a pattern that ended at its origin mark gets
+// its way back again, and a code 2 behind a code 20 goes.
 template <class Worker>
-host_code run_transform(bool rotating, Worker worker) {
+host_code run_transform(bool turns, Worker worker) {
     transform_words saved{};
     return run_with_rollback(
         [&] {
             saved = transform_words::save();
-            if (rotating) header().operation_mode = rotating_mode;
-            return in_command_frame(transforming, worker);
+            if (turns) header().operation_mode = rotating_mode;
+            return in_command_frame(turns ? rotating : plain, worker);
         },
         [&] { saved.restore(); },
-        [rotating] {
+        [turns] {
             needle_to_pattern_end();
-            if (rotating) {
+            if (turns) {
                 transform_centre() = {};
             } else {
                 header().centre_x = 0;
@@ -445,20 +450,38 @@ host_code mirror_command(std::uint16_t mode, std::int16_t order) {
     return run_member_ending_at_pattern_end(mirroring, [mode, sewn] { return mirror(mode, sewn); });
 }
 
-// Waits for the offset and multiple-sewing workers of the sewing settings.
-host_code set_offset_command(block_no /*trailer*/, std::int16_t /*distance*/, std::uint16_t /*side*/) {
-    return run_member_ending_at_pattern_end(plain, not_available);
+// A block number that names no trailer of the pattern is refused before the frame opens: the worker would
+// overwrite whatever block it names.
+host_code set_offset_command(block_no trailer, std::int16_t distance, std::uint16_t side) {
+    if (!is_pattern_trailer(trailer)) return SC_RESULT_NO_OFFSET_SECTION;
+    return run_member_ending_at_pattern_end(plain, [=] { return set_offset_worker(trailer, distance, side); });
 }
-host_code set_multiple_command(block_no /*trailer*/, std::uint16_t /*mode*/, std::uint16_t /*joined*/,
-                               std::int16_t /*width*/, std::uint16_t /*side*/, std::uint8_t /*passes*/) {
-    return run_member_ending_at_pattern_end(plain, not_available);
+host_code set_multiple_command(block_no trailer, std::uint16_t mode, std::uint16_t joined, std::int16_t width,
+                               std::uint16_t side, std::uint8_t passes) {
+    if (!is_pattern_trailer(trailer)) return SC_RESULT_NO_MULTIPLE_SECTION;
+    return run_member_ending_at_pattern_end(
+        plain, [=] { return set_multiple_worker(trailer, mode, joined, width, side, passes); });
 }
 
-// Waits for the section, back-tack and zigzag workers (and the preludes of the last two) of the sewing
-// settings.
-host_code set_section_command() { return run_member_ending_at_pattern_end(guarded, not_available); }
-host_code set_backtacks_command() { return run_member_ending_at_pattern_end(guarded, not_available); }
-host_code set_zigzag_command() { return run_member_ending_at_pattern_end(guarded, not_available); }
+host_code set_section_command() {
+    const block_no first = selected_block();
+    return run_member_ending_at_pattern_end(guarded, [first] { return set_section_worker(first); });
+}
+
+// The preludes run before the frame opens: they find where the shape's tail stands, so that the stitches
+// behind it keep their place.
+host_code set_backtacks_command() {
+    const std::int16_t mode = header().operation_mode;
+    const auto before = backtacks_prelude();
+    if (!before) return map_error_code(before.code());
+    return run_member_ending_at_pattern_end(guarded, [&] { return set_backtacks_worker(mode, *before); });
+}
+host_code set_zigzag_command() {
+    const block_no first = selected_block();
+    const auto before = zigzag_prelude(first);
+    if (!before) return map_error_code(before.code());
+    return run_member_ending_at_pattern_end(guarded, [&] { return set_zigzag_worker(first, *before); });
+}
 
 status delete_stitches_keep_end() {
     const pattern_header& h = header();

@@ -82,14 +82,9 @@ bool turns_sides(std::uint16_t mode, copy_order order) {
 void mirror_trailer_block(block_record& r) {
     sc_trailer_fields& t = r.body.trailer;
     t.offset_width = static_cast<std::int16_t>(-t.offset_width);
-    if (t.zigzag_width != 0 || t.zigzag_pitch != 0) t.zigzag_type = static_cast<std::uint8_t>(t.zigzag_type ^ 1);
-}
-
-result<vec> step_between(vec from, vec to) {
-    const int x = to.x - from.x;
-    const int y = to.y - from.y;
-    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return err_coordinate_overflow;
-    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+    const bool known_type = t.zigzag_type <= 3;
+    if (known_type && (t.zigzag_width != 0 || t.zigzag_pitch != 0))
+        t.zigzag_type = static_cast<std::uint8_t>(t.zigzag_type ^ 1);
 }
 
 // The walk's positions: the old moves summed and the last mirrored position.
@@ -218,10 +213,8 @@ class backward_copy {
         block_record r = block_at(b);
         if (is_function(r, code::origin_mark)) return ok;
         if (is_settings(r, subcode::trailer) || is_settings(r, subcode::end_backtack) ||
-            is_settings(r, subcode::overlap)) {
-            hold(r);
-            return ok;
-        }
+            is_settings(r, subcode::overlap))
+            return hold(r);
         if (is_settings(r, subcode::start_backtack)) {
             // Placed already, in front of its shape's reversed points; one without a shape goes where it is.
             if (b == placed_start_backtack_) return ok;
@@ -279,13 +272,14 @@ class backward_copy {
         return ok;
     }
 
-    void hold(const block_record& r) {
-        // Walked backward, so the blocks arrive last first.
-        if (held_count_ < held_capacity) {
-            for (int k = held_count_; k > 0; --k) held_[k] = held_[k - 1];
-            held_[0] = r;
-            ++held_count_;
-        }
+    // Keeps a block that follows a shape until its shape is placed. Walked backward, so the blocks arrive
+    // last first. More than a shape can carry is no shape's own: such a block is copied where it stands.
+    status hold(const block_record& r) {
+        if (held_count_ == held_capacity) return place(r);
+        for (int k = held_count_; k > 0; --k) held_[k] = held_[k - 1];
+        held_[0] = r;
+        ++held_count_;
+        return ok;
     }
 
     status place_held() {
@@ -318,7 +312,7 @@ class backward_copy {
         return ok;
     }
 
-    static constexpr int held_capacity = 3; // trailer, end back-tack or overlap, and one more
+    static constexpr int held_capacity = 3; // a trailer, an end back-tack and an overlap
     mirror_walk walk_;
     block_no last_placed_;
     block_no shape_first_ = no_block;

@@ -33,14 +33,6 @@ bool is_function(const block_record& r, std::uint8_t function_code) {
            (r.code & control_bits::subcode_mask) == function_code;
 }
 
-// The step from `from` to `to`, which must fit 16 bits.
-result<vec> step_between(vec from, vec to) {
-    const int x = to.x - from.x;
-    const int y = to.y - from.y;
-    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return err_coordinate_overflow;
-    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
-}
-
 // Where a transform walk stands: the old position summed so far and the transformed position that the last
 // written step reached.
 struct walk_position {
@@ -214,6 +206,13 @@ bool is_end_block(const block_record& r) {
 
 } // namespace
 
+result<vec> step_between(vec from, vec to) {
+    const int x = to.x - from.x;
+    const int y = to.y - from.y;
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return err_coordinate_overflow;
+    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+}
+
 status rotate_blocks(turn angle, vec centre) {
     begin_guarded_edit();
     const auto start = rotate_point({}, angle.tenths, angle.clockwise(), centre);
@@ -282,7 +281,8 @@ status append_return_feed(const dropped_block& end, const dropped_block& feed) {
     TRY(regenerate_after_edit());
     const vec back = vector_back_to_code6(header().stitch_count);
     if (!back.is_zero()) {
-        block_record r = feed.dropped ? feed.record : feed_block(0, 0);
+        // Only a feed block's record can carry the move; a function code 3 at the tail is replaced.
+        block_record r = feed.dropped && is_movement_record(feed.record) ? feed.record : feed_block(0, 0);
         r.body.movement.dx = back.x;
         r.body.movement.dy = back.y;
         TRY(append_block_at_tail(r));

@@ -51,6 +51,9 @@ enum class scale_keeps : std::uint16_t {
 // for a scaled point or step outside 16 bits.
 [[nodiscard]] status scale_pattern(std::int16_t sx, std::int16_t sy, vec centre, scale_keeps keeps);
 
+// The move from one transformed position to the next; err_coordinate_overflow when it leaves 16 bits.
+[[nodiscard]] result<vec> step_between(vec from, vec to);
+
 // A block taken off the end of the chain to be put back after a transform has appended to it.
 struct dropped_block {
     bool dropped = false;

@@ -114,6 +114,33 @@ TEST(AddOneStitch, GoesInFrontOfTheStitchAndAFeedTakesItsMoveWhereAsked) {
     }
 }
 
+TEST(AddOneStitch, TheNewStitchCarriesTheHeadersSpeedAndAttributes) {
+    auto p = pattern{}.feed(50, 0).line(100, 0, pitch(25)).end();
+    set_addition(p, {3, 10, 0});
+    sc_pattern_header& h = p.header();
+    h.parameter_41 = 0x20;
+    h.tension_mode = 1;
+    h.tension_value = 2;
+    h.pf_stroke_mode = 3;
+    h.pf_stroke_value = 4;
+    h.pf_power_mode = 5;
+    h.pf_power_value = 6;
+    h.pf_height = 7;
+    h.lomlom[0] = 8;
+    h.lomlom[1] = 9;
+    ASSERT_EQ(run(p, add_one_stitch_command), host_ok);
+    ASSERT_EQ(p.chain(), "feed b b b end");
+    decoded_block added;
+    decode_block(p.block_at(3), added);
+    EXPECT_EQ(added.dx, 10);
+    EXPECT_EQ(added.speed, 0x20);
+    EXPECT_EQ(added.pitch, 200);
+    const quality_values& q = added.quality;
+    EXPECT_EQ((std::vector<int>{q.tension_mode, q.tension_value, q.pf_stroke_mode, q.pf_stroke_value, q.pf_power_mode,
+                                q.pf_power_value, q.pf_height, q.lomlom[0], q.lomlom[1], q.spare}),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0}));
+}
+
 TEST(AddOneStitch, RefusesAMoveLongerThanTheMaximumAndAnUnknownKind) {
     struct refusal {
         const char* name;
@@ -193,6 +220,29 @@ TEST(DeleteStitches, ThroughTheEndOfAClosedPatternBuildsNoReturnFeed) {
     EXPECT_EQ(p.sewn(), "code 6 | 2 x 25,0 | end");
 }
 
+TEST(DeleteStitches, AFailureAfterTheFeedTookUpTheMoveInPlaceLeavesThePatternAsItWas) {
+    // 19996 records: 0 feed | 1-10 10 x 200 | 11 feed 10 | 19983 stitches of 1 | end. The feed that takes up
+    // the (2000, 0) of stitches 1-10 is written in place; as (2010, 0) it needs 17 feed records, so the list
+    // grows to 20002 and the regeneration that closes the edit fails.
+    auto p = pattern{}.feed(50, 0).line(2000, 0, pitch(200)).feed(10, 0);
+    for (int i = 0; i < 4; ++i) p.line(4000, 0, pitch(1));
+    p.line(3983, 0, pitch(1)).end();
+    ASSERT_EQ(p.stitch_count(), 19996);
+    set_deletion(p, 1, 10, 1);
+    const auto before = test::snapshot_of(p);
+    EXPECT_EQ(run(p, delete_stitches_command), SC_RESULT_STITCH_LIST_FULL);
+    EXPECT_EQ(pattern_difference(before, p), "");
+}
+
+TEST(DeleteStitches, AFeedThatCannotTakeUpTheMoveIn16BitsRefusesTheDeletion) {
+    // The feed of 32000 behind five stitches of 200 would have to become 33000.
+    auto p = pattern{}.feed(50, 0).line(1000, 0, pitch(200)).feed(32000, 0).line(50, 0, pitch(25)).end();
+    set_deletion(p, 1, 5, 1);
+    const auto before = test::snapshot_of(p);
+    EXPECT_EQ(run(p, delete_stitches_command), SC_RESULT_FAILED);
+    EXPECT_EQ(test::difference(before, test::snapshot_of(p)), "");
+}
+
 TEST(DeleteStitches, RefusesSpansOutsideThePatternAndLeavesItAsItWas) {
     struct span_case {
         int first, count;
@@ -256,6 +306,39 @@ TEST(ReplaceRange, NewBlocksThatEndWhereTheRangeEndedPutOneCode2BeforeTheFeedBeh
     }
 }
 
+TEST(ReplaceRange, WhenTheNewBlocksMoveAsTheRangeDidTheirLastMovementTakesUpWhatTheSewingLacks) {
+    // Stitches 1-4, the line of 100, become a circle from (0, 0) through (40, 40) and (80, 0) and a line of
+    // (-80, 0). A circle sews back to its start, so its blocks count as moving nowhere and the new blocks as
+    // moving (0, 0) too; the circle's own moves leave them (100, 0) short of the old end, which the line
+    // takes up: it becomes (100, 0), five stitches of 20, followed by the three of the line behind.
+    auto donor = pattern{}.circle({40, 40}, {40, -40}, pitch(10)).line(-80, 0, pitch(20)).end();
+    auto p = pattern{}.feed(50, 0).line(100, 0, pitch(25)).line(60, 0, pitch(20)).end();
+    ASSERT_EQ(replace(p, 1, 5, {donor.block_at(1), donor.block_at(2), donor.block_at(3)}), host_ok);
+    EXPECT_EQ(p.chain(), "feed d d b b end");
+    EXPECT_TRUE(p.sewn().ends_with(" | 8 x 20,0 | end")) << p.sewn();
+}
+
+TEST(ReplaceRange, AnEndBackTackOfOneOrThreeStrokesLeavesTheDifferenceToAFeed) {
+    // As above, with an end back-tack behind the new line: two or four strokes end where the line ended, so
+    // the line still takes up the difference; one or three end away from it, and a feed goes behind them.
+    struct case_ {
+        int stroke_code;
+        const char* chain;
+    };
+    for (const case_ c : {case_{2, "feed d d b > 2 feed b end"}, case_{4, "feed d d b > b end"},
+                          case_{6, "feed d d b > 2 feed b end"}, case_{8, "feed d d b > b end"}}) {
+        SCOPED_TRACE(c.stroke_code);
+        auto donor = pattern{}
+                         .circle({40, 40}, {40, -40}, pitch(10))
+                         .line(-80, 0, pitch(20), test::end_backtack(c.stroke_code, 2))
+                         .end();
+        auto p = pattern{}.feed(50, 0).line(100, 0, pitch(25)).line(60, 0, pitch(20)).end();
+        ASSERT_EQ(replace(p, 1, 5, {donor.block_at(1), donor.block_at(2), donor.block_at(3), donor.block_at(4)}),
+                  host_ok);
+        EXPECT_EQ(p.chain(), c.chain);
+    }
+}
+
 TEST(ReplaceRange, AFeedFirstAfterSewingGetsACode2InFront) {
     // Records: 0 feed | 1-4 the first line | 5-8 the second | 9 end. Stitches 5-8 become a feed and a line
     // that end where they ended.
@@ -304,6 +387,17 @@ TEST(ReplaceRange, ANullArrayIsRefusedWhenBlocksAreAskedFor) {
     const auto before = test::snapshot_of(p);
     EXPECT_EQ(run(p, [] { return replace_range_blocks_command(nullptr); }), SC_RESULT_FAILED);
     EXPECT_EQ(test::difference(before, test::snapshot_of(p)), "");
+}
+
+TEST(TransformFrame, TheScalingIsClosedLikeAnEditAndDropsACode2BehindACode20) {
+    // Scaled by 1000 per mille the stitches stay as they were; only the edit's close changes the chain.
+    auto p = pattern{}.feed(50, 0).line(100, 0, pitch(25)).function(20).function(2).feed(40, 0).end();
+    sc_pattern_header& h = p.header();
+    h.scale_x = 1000;
+    h.scale_y = 1000;
+    h.operation_mode = 1;
+    ASSERT_EQ(run(p, scale_pattern_command), host_ok);
+    EXPECT_EQ(p.sewn(), "feed 50,0 | 4 x 25,0 | code 20 | feed 40,0 | end");
 }
 
 TEST(TransformFrame, AFailedRotationGivesBackTheBlocksAndTheWordsItChanged) {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+
 namespace sc {
 namespace {
 
@@ -89,6 +92,30 @@ TEST(Mirror, ABackwardCopyKeepsEachShapesControlBlocksInTheirPlaces) {
     EXPECT_EQ(move_at(p, 5), (vec{-100, 0}));
 }
 
+TEST(Mirror, ABackwardCopyOfACircleSewsTheMirroredCircleTheOtherWay) {
+    // The circle starts at (10, 0), passes (60, 50) and (110, 0) and closes at its start; the line then ends at
+    // (20, 0). Across the vertical through (20, 0) and backward: the line runs to (30, 0), the circle starts
+    // there and passes (-70, 0) and (-20, 50), and a feed goes on to (40, 0), the mirror of the start.
+    auto p = pattern{}.feed(10, 0).circle({50, 50}, {50, -50}, pitch(20)).line(10, 0, pitch(10)).end();
+    ASSERT_EQ(run(p, mirror_mode::copy_across_vertical, copy_order::backward), ok);
+    EXPECT_EQ(p.chain(), "feed d d b b d d 2 feed end");
+    EXPECT_EQ(move_at(p, 5), (vec{10, 0}));
+    EXPECT_EQ(move_at(p, 6), (vec{-100, 0}));
+    EXPECT_EQ(p.block_at(6).code & SC_MOVE_ATTRIBUTE_MASK, 1);
+    EXPECT_EQ(move_at(p, 7), (vec{50, 50}));
+    EXPECT_EQ(p.block_at(7).code & SC_MOVE_ATTRIBUTE_MASK, 0);
+    EXPECT_EQ(move_at(p, 9), (vec{10, 0}));
+}
+
+TEST(Mirror, ABackwardCopyLosesNoBlockThatFollowsAShape) {
+    // More blocks after a shape than it can own: the one that does not fit is copied where it stands.
+    const sc_block_record tack = pattern{}.line(100, 0, pitch(25), end_backtack(2, 2)).end().block_at(2);
+    auto p = pattern{}.line(100, 0, pitch(25), end_backtack(2, 2)).block(tack).block(tack).block(tack).end();
+    ASSERT_EQ(p.chain(), "b > > > > end");
+    ASSERT_EQ(run(p, mirror_mode::copy_through_start, copy_order::backward), ok);
+    EXPECT_EQ(p.chain(), "b > > > > > b > > > end");
+}
+
 TEST(Mirror, TrailersChangeSideWhereTheMirrorTurnsTravel) {
     // Across an axis the offset and a centred zigzag go to the other side; through the start point, or an
     // axis mirror sewn backward (which turns travel a second time), they stay.
@@ -125,11 +152,93 @@ TEST(Mirror, TheImageKeepsTheOriginMarkAndValueBlocks) {
     EXPECT_EQ(p.block_at(4).body.value.value, 7);
 }
 
-TEST(Mirror, AnUnknownModeChangesNothing) {
-    auto p = corner();
-    EXPECT_EQ(run(p, 5), err_chain_broken);
-    EXPECT_EQ(p.chain(), "b b end");
-    EXPECT_EQ(move_at(p, 1), (vec{10, 0}));
+TEST(Mirror, EachMirrorLeavesOutItsOwnValueBlocks) {
+    // The image and the forward copy leave out code 19, the forward copy code 25 and pending values too; the
+    // backward copy leaves out code 25 and pending values and copies code 19 with its own parameters.
+    struct row {
+        std::uint16_t mode;
+        copy_order order;
+        const char* chain;
+    };
+    const row rows[] = {
+        {mirror_mode::across_vertical, copy_order::forward, "b 25 v b end"},
+        {mirror_mode::copy_across_vertical, copy_order::forward, "b 19 25 v b 2 feed b b end"},
+        {mirror_mode::copy_across_vertical, copy_order::backward, "b 19 25 v b b 19 b end"},
+    };
+    const std::array<std::uint16_t, 7> words{1, 2, 3, 4, 5, 6, 7};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.chain);
+        auto p = pattern{}
+                     .line(10, 0, pitch(10))
+                     .code19(words)
+                     .function(25, 1, 2)
+                     .pending_value(7)
+                     .line(0, 10, pitch(10))
+                     .end();
+        ASSERT_EQ(run(p, r.mode, r.order), ok);
+        EXPECT_EQ(p.chain(), r.chain);
+        if (r.order == copy_order::backward) {
+            EXPECT_EQ(std::memcmp(p.block_at(7).body.code19_parameters, words.data(), sizeof words), 0);
+        }
+    }
+}
+
+TEST(Mirror, AForwardCopyOfAPatternBackAtItsMarkEndsBackThereAgain) {
+    // Mark at (50, 0); the pattern ends there after a code 2, so no further code 2 precedes the feed back from
+    // (60, 10). The copy leaves the mark out and ends at (-60, 10), 110 left of the mark and 10 above it.
+    auto p = pattern{}
+                 .feed(50, 0)
+                 .function(6)
+                 .line(10, 0, pitch(10))
+                 .line(0, 10, pitch(10))
+                 .function(2)
+                 .feed(-10, -10)
+                 .end();
+    ASSERT_EQ(run(p, mirror_mode::copy_across_vertical), ok);
+    EXPECT_EQ(p.chain(), "feed 6 b b 2 feed feed b b 2 feed end");
+    EXPECT_EQ(move_at(p, 6), (vec{-60, -10}));
+    EXPECT_EQ(move_at(p, 7), (vec{-50, 0}));
+    EXPECT_EQ(move_at(p, 8), (vec{-10, 0}));
+    EXPECT_EQ(move_at(p, 9), (vec{0, 10}));
+    EXPECT_EQ(move_at(p, 11), (vec{110, -10}));
+}
+
+TEST(Mirror, ACopyStopsAtAnOriginMarkThatEndsThePattern) {
+    // The pattern ends on its mark at (20, 0), not sewing: a feed back to the start, the copy without the
+    // mark, and a return feed from (-20, 0) to the mark.
+    auto p = pattern{}.line(10, 0, pitch(10)).function(2).feed(10, 0).function(6).end();
+    ASSERT_EQ(run(p, mirror_mode::copy_across_vertical), ok);
+    EXPECT_EQ(p.chain(), "b 2 feed 6 feed b 2 feed feed end");
+    EXPECT_EQ(move_at(p, 5), (vec{-20, 0}));
+    EXPECT_EQ(move_at(p, 6), (vec{-10, 0}));
+    EXPECT_EQ(move_at(p, 8), (vec{-10, 0}));
+    EXPECT_EQ(move_at(p, 9), (vec{40, 0}));
+}
+
+TEST(Mirror, AZeroWidthMultipleSectionKeepsItsPasses) {
+    auto p = pattern{}.line(100, 0, pitch(25), test::multiple{3, 0}).end();
+    ASSERT_EQ(p.chain(), "b t end");
+    ASSERT_EQ(run(p, mirror_mode::across_horizontal), ok);
+    EXPECT_EQ(p.chain(), "b t end");
+    EXPECT_EQ(p.block_at(2).body.trailer.offset_width, 0);
+    EXPECT_EQ(p.block_at(2).body.trailer.passes, 3);
+}
+
+TEST(Mirror, AFailureChangesNothing) {
+    // A mode outside 10 to 15, and a point at x = -32768, whose mirror leaves 16 bits.
+    struct row {
+        std::uint16_t mode;
+        status expected;
+    };
+    const row rows[] = {{5, err_chain_broken}, {mirror_mode::across_vertical, err_coordinate_overflow}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.mode);
+        auto p = pattern{}.feed(-32768, 0).line(10, 0, pitch(10)).end();
+        EXPECT_EQ(run(p, r.mode), r.expected);
+        EXPECT_EQ(p.chain(), "feed b end");
+        EXPECT_EQ(move_at(p, 1), (vec{-32768, 0}));
+        EXPECT_EQ(move_at(p, 2), (vec{10, 0}));
+    }
 }
 
 } // namespace

@@ -73,6 +73,14 @@ TEST(Rotation, ALeadInFeedThatWouldBecomeZeroIsDeleted) {
     EXPECT_EQ(p.sewn(), "3 x -30,0 | end");
 }
 
+TEST(Rotation, APatternOfLeadInBlocksOnlyIsLeftAsItIs) {
+    auto p = pattern{}.feed(100, 0).function(6).end();
+    const std::string before = p.chain();
+    ASSERT_EQ(run(p, [] { return rotate_pattern({900, 0}, {0, 0}); }), ok);
+    EXPECT_EQ(p.chain(), before);
+    EXPECT_EQ(move_at(p, 1), (vec{100, 0}));
+}
+
 TEST(Rotation, AFailureLeavesTheChainAsItWas) {
     // An eighth of a turn about (32767, 32767) takes the pattern start 46339 below the centre.
     auto p = pattern{}.line(10, 0, pitch(10)).end();
@@ -107,6 +115,37 @@ TEST(Scaling, AStepThatWouldVanishKeepsItsMoveAndTheNextMakesUpForIt) {
     EXPECT_EQ(move_at(p, 1), (vec{10, 0}));
     EXPECT_EQ(move_at(p, 2), (vec{3, 0}));
     EXPECT_EQ(move_at(p, 3), (vec{-2, 0}));
+}
+
+TEST(Scaling, AnOffsetSectionCarriesItsShiftInItsBlocks) {
+    // The line sews 30 to the right of its blocks, after a lead-in feed (0, -30). Rebuilt, the feed and the
+    // line hold the shift and the trailer's width is 0, so doubling about (0, 0) doubles the shift too.
+    auto p = pattern{}.line(100, 0, pitch(25), test::offset{30}).end();
+    ASSERT_EQ(p.sewn(), "feed 0,-30 | 4 x 25,0 | end");
+    ASSERT_EQ(run(p, [] { return scale_pattern(2000, 2000, {0, 0}, scale_keeps::pitch); }), ok);
+    EXPECT_EQ(p.chain(), "feed b t end");
+    EXPECT_EQ(move_at(p, 1), (vec{0, -60}));
+    EXPECT_EQ(move_at(p, 2), (vec{200, 0}));
+    EXPECT_EQ(p.block_at(2).code & SC_MOVE_SECTION_MASK, SC_SECTION_OFFSET);
+    EXPECT_EQ(p.block_at(3).body.trailer.offset_width, 0);
+    EXPECT_EQ(p.sewn(), "feed 0,-60 | 8 x 25,0 | end");
+}
+
+TEST(Scaling, APatternOfMoreThanHalfTheSlotsScalesButDoesNotTurn) {
+    // 12 stretches of 1000 lines there and back, each closed by a code 2: turning needs a second slot for
+    // every block at once, scaling only for the blocks since the last code 2.
+    pattern p;
+    for (int stretch = 0; stretch < 12; ++stretch) {
+        for (int k = 0; k < 1000; ++k) p.line(k % 2 == 0 ? 10 : -10, 0, pitch(10));
+        p.function(2);
+    }
+    p.end();
+    const int last_line = 12 * 1001 - 1;
+    EXPECT_EQ(run(p, [] { return rotate_blocks({900, 0}, {0, 0}); }), err_block_buffer_full);
+    EXPECT_EQ(move_at(p, 1), (vec{10, 0}));
+    ASSERT_EQ(run(p, [] { return scale_pattern(2000, 2000, {0, 0}, scale_keeps::stitch_count); }), ok);
+    EXPECT_EQ(move_at(p, 1), (vec{20, 0}));
+    EXPECT_EQ(move_at(p, last_line), (vec{-20, 0}));
 }
 
 TEST(Scaling, APitchScaledBelowOneFailsAndChangesNothing) {
