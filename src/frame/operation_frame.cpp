@@ -155,6 +155,11 @@ host_code end_operation(std::int16_t outcome) {
     if (chain_is_sequential() != ok) {
         s = rewrite_blocks_in_chain_order();
         if (s == ok) set_file_header_sizes(header().stitch_count, header().block_count);
+    } else if (const auto tail = chain_tail()) {
+        // An edit that only appended blocks in free slots behind the tail leaves the chain in buffer order:
+        // the count must still take in the new blocks, or a host that keeps block_count records loses them.
+        header().block_count = static_cast<std::int16_t>(*tail + 1);
+        set_file_header_sizes(header().stitch_count, header().block_count);
     }
     if (s == ok && !stitch_list_ends_with_end_code()) {
         if (header().stitch_count + 1 >= stitch_capacity) return host_stitch_list_full;

@@ -142,6 +142,26 @@ TEST(FrameEnd, RewritesTheBufferInChainOrder) {
     EXPECT_EQ(chain_is_sequential(), ok);
 }
 
+TEST(FrameEnd, CountsBlocksAppendedInBufferOrder) {
+    // An edit that appends into the free slots behind the tail leaves the chain in buffer order, so nothing
+    // is rewritten; the count must take in the appended blocks all the same.
+    pattern p;
+    p.feed(10, 0).line(100, 0, pitch(25)).end();
+    ASSERT_EQ(p.block_count(), 4);
+    sc_block_record line{};
+    line.head = SC_BLOCK_MOVEMENT | SC_BLOCK_STITCH | SC_KIND_LINE;
+    line.body.movement.pitch = 25;
+    line.body.movement.dy = 50;
+    ASSERT_EQ(*append_block_at_tail(line), 4);
+    sc_block_record end_block{};
+    end_block.head = SC_BLOCK_CONTROL;
+    end_block.code = SC_CODE_END_OF_PATTERN;
+    ASSERT_EQ(*append_block_at_tail(end_block), 5);
+
+    EXPECT_EQ(end_operation(0), 0);
+    EXPECT_EQ(p.block_count(), 6);
+}
+
 TEST(FrameEnd, AppendsTheEndBlockOnlyWhileTheStitchListHasRoom) {
     struct row {
         int singles; // after 5 lines of 3999 stitches and before the code 30

@@ -508,6 +508,77 @@ void edits() {
     }
 }
 
+// The tkx and tdh edits, each on a fresh copy of the query pattern with the header words it reads.
+void edits6() {
+    struct tkx_case {
+        const char* name;
+        void (*set)(sc_pattern_header&, pattern&);
+    };
+    const tkx_case cases[] = {
+        {"tkx_1stadd",
+         [](sc_pattern_header& h, pattern& p) {
+             h.range_start = 6, p.point_at(1) = {5, 4};
+         }},
+        {"tkx_stdel", [](sc_pattern_header& h, pattern&) { h.range_start = 5, h.range_length = 3; }},
+        {"tkx_direcchng", [](sc_pattern_header& h, pattern&) { h.range_start = 5, h.range_end = 9; }},
+        {"tkx_maetunagi",
+         [](sc_pattern_header& h, pattern& p) {
+             h.range_start = 12, p.point_at(1) = {6, -3};
+         }},
+        {"tkx_usrtunagi",
+         [](sc_pattern_header& h, pattern& p) {
+             h.range_end = 12, p.point_at(1) = {6, -3};
+         }},
+        {"tkx_linetypechng",
+         [](sc_pattern_header& h, pattern&) {
+             h.range_start = 14, h.range_end = 20, h.operation_mode = 2, h.pitch = 20;
+         }},
+        {"tkx_rotate", [](sc_pattern_header& h, pattern&) { h.angle = 450, h.centre_x = 40, h.centre_y = 20; }},
+        {"tdhrotate", [](sc_pattern_header& h, pattern&) { h.angle = 900, h.direction = 1, h.centre_x = 40; }},
+        {"tkx_expcnt", [](sc_pattern_header& h, pattern&) { h.scale_x = 1500, h.scale_y = 800, h.centre_x = 10; }},
+        {"tkx_exppitch", [](sc_pattern_header& h, pattern&) { h.scale_x = 1200, h.scale_y = 1200; }},
+        {"tdhtainno", [](sc_pattern_header& h, pattern&) { h.operation_mode = 14; }},
+        {"tdhtaiari", [](sc_pattern_header& h, pattern&) { h.operation_mode = 11; }},
+        {"tdhoffset", [](sc_pattern_header& h, pattern&) { h.section_block = 12, h.offset_distance = 12; }},
+        {"tdh_tajyu",
+         [](sc_pattern_header& h, pattern&) { h.section_block = 8, h.repeat_count = 4, h.offset_distance = 6; }},
+        {"tdh_tjyarns", [](sc_pattern_header& h, pattern&) { h.cursor = 20, h.operation_mode = 0x10; }},
+        {"tdhzigzag",
+         [](sc_pattern_header& h, pattern&) { h.cursor = 22, h.zigzag_type = 2, h.zigzag_width = 8, h.pitch = 6; }},
+        {"tdhtomeni",
+         [](sc_pattern_header& h, pattern&) { h.cursor = 6, h.operation_mode = 2, h.start_backtack_count = 3; }},
+    };
+    for (const tkx_case& c : cases) {
+        const host::entry fn = need(c.name, 20);
+        if (fn == nullptr) continue;
+        pattern p = query_pattern();
+        c.set(p.header(), p);
+        report(c.name, call_on(fn, p), p);
+        make("  rebuilt", p);
+    }
+    if (const host::entry fn = need("tkx_kukan_mod", 24)) {
+        pattern p = query_pattern();
+        p.header().range_start = 5;
+        p.header().range_end = 9;
+        p.header().point_count = 2;
+        sc_block_record replacement[2]{};
+        replacement[0].head = SC_BLOCK_MOVEMENT | SC_BLOCK_STITCH | SC_KIND_LINE;
+        replacement[0].body.movement.pitch = 20;
+        replacement[0].body.movement.dx = 40;
+        replacement[1] = replacement[0];
+        replacement[1].body.movement.dy = 15;
+        report("tkx_kukan_mod", call_on(fn, p, host::ptr(replacement)), p);
+        make("  rebuilt", p);
+    }
+    if (const host::entry fn = need("tkx_returnend_make", 24)) {
+        for (const std::uint16_t mode : {std::uint16_t{0}, std::uint16_t{1}}) {
+            pattern p = query_pattern();
+            report("tkx_returnend_make", call_on(fn, p, host::u16(mode)), p);
+            make("  rebuilt", p);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -526,5 +597,6 @@ int main(int argc, char** argv) {
     queries();
     splits();
     edits();
+    edits6();
     return failures == 0 ? 0 : 1;
 }
