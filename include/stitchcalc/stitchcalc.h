@@ -736,8 +736,9 @@ SC_API uint16_t SC_CALL tkx_returnend_make(sc_stitch_record* stitches, sc_corres
  * := 2, cursor := range_start) or its pitch (tkx_exppitch: operation_mode := 1; the cursor is not written);
  * these writes stay. 53 when either factor is below 100, then 52 when either is above 10000. On success point
  * 1 := the scaled (0, 0) and point 2 := the move of the pattern end plus point 1.
- * Where a written point leaves the 16-bit range the transforms answer 0xFFDA (-38) and leave that point
- * unwritten; the pattern stays transformed. Any other failure leaves the point list alone.
+ * Where a written point leaves the 16-bit range the transforms answer 0xFFDA (-38), unmapped, and give back
+ * the pattern, the header and the point list as the checks left them. Any other failure leaves the point list
+ * alone.
  * tdhtainno: the mirror image of the pattern in operation_mode: 10 across the vertical axis (x negated), 11
  * across the horizontal axis, 12 through the start point; 13 to 15 the same, added as a copy sewn backward from
  * the pattern end. tdhtaiari: a copy sewn forward from the pattern start (a feed leads back there) behind the
@@ -760,7 +761,8 @@ SC_API uint16_t SC_CALL tdhtaiari(sc_stitch_record* stitches, sc_correspondence_
 /*
  * Sewing settings of a shape. Checks answer their code at once, as for the range edits.
  * tdhoffset: the offset width offset_distance, on side direction, of the section whose trailer block is
- * section_block; the feed after it moves so that the rest of the pattern keeps its place. 53 for a distance
+ * section_block; the feed after it moves so that the rest of the pattern keeps its place (a feed behind a
+ * code 2 does not: the rest then moves with the section; so for tdh_tajyu). 53 for a distance
  * below 0, 52 above 200; SC_RESULT_NO_OFFSET_SECTION (140) when section_block names no trailer of the
  * pattern. A multiple section keeps its pass count.
  * tdh_tajyu: multiple sewing (operation_mode) of repeat_count passes offset_distance apart, on side

@@ -14,6 +14,7 @@
 #include "store/block_chain.hpp"
 #include "store/block_codec.hpp"
 #include "store/chain_walks.hpp"
+#include "store/codes.hpp"
 #include "store/correspondence.hpp"
 #include "store/stitch_records.hpp"
 #include "store/vec.hpp"
@@ -41,6 +42,20 @@ result<block_no> next_in_chain(block_no b) {
     if (*next == link_tail) return no_block;
     if (*next == link_free || *next == link_deleted) return err_chain_broken;
     return *next;
+}
+
+// Whether `target` lies on the chain from `from` through `to`; a chain that ends or breaks before `to` is
+// err_chain_broken.
+result<bool> chain_holds(block_no from, block_no to, block_no target) {
+    block_no k = from;
+    for (int steps = 0; steps <= block_capacity; ++steps) {
+        if (k == target) return true;
+        if (k == to) return false;
+        const auto next = next_in_chain(k);
+        if (!next || *next == no_block) return err_chain_broken;
+        k = *next;
+    }
+    return err_chain_broken;
 }
 
 bool is_movement_block(block_no b) { return block_at(b).head >= head::movement; }
@@ -94,7 +109,7 @@ decoded_block template_block() {
     decoded_block d;
     d.code = block_code::stitch;
     d.kind = static_cast<std::uint8_t>(h.parameter_42 & 0xFF);
-    d.speed = static_cast<std::int16_t>(h.speed & 0x60);
+    d.speed = static_cast<std::int16_t>(h.speed & code::speed_mask);
     d.pitch = static_cast<std::uint16_t>(h.pitch);
     d.quality = header_quality();
     return d;
@@ -147,14 +162,9 @@ status collect_curve_units(block_no first, block_no last) {
             if (!records) return records.error();
             u.records = *records;
             collected.units[static_cast<std::size_t>(collected.count++)] = u;
-            // Whether `last` lies within the unit, from its first point on.
-            for (block_no k = b;;) {
-                if (k == last) return ok;
-                if (k == u.last) break;
-                const auto next = next_in_chain(k);
-                if (!next || *next == no_block) return err_chain_broken;
-                k = *next;
-            }
+            const auto holds_last = chain_holds(b, u.last, last);
+            if (!holds_last) return holds_last.error();
+            if (*holds_last) return ok;
             end_of_step = u.last;
         }
         if (b == last) return ok;
@@ -195,7 +205,9 @@ class range_conversion {
                 const auto behind = next_in_chain(u.last);
                 if (!behind) return behind.error();
                 after = *behind;
-                done = done || unit_holds(u, last);
+                const auto holds_last = chain_holds(u.first, u.last, last);
+                if (!holds_last) return holds_last.error();
+                done = done || *holds_last;
                 TRY(take_apart(u));
             } else if (is_movement_block(b)) {
                 TRY(take_move(b));
@@ -211,20 +223,6 @@ class range_conversion {
     }
 
   private:
-    static bool unit_holds(const curve_unit& u, block_no last) {
-        for (block_no k = u.first;;) {
-            if (k == last) return true;
-            if (k == u.last) return false;
-            const auto next = next_in_chain(k);
-            if (!next || *next == no_block) return false;
-            k = *next;
-        }
-    }
-
-    bool merges() const {
-        return out_ == output::feeds || out_ == output::polyline || out_ == output::even_pitch_curve;
-    }
-
     // The attribute of the next point by the chain rule.
     std::uint8_t next_attribute() {
         if (points_ < chain_points - 1) {
@@ -318,7 +316,9 @@ class range_conversion {
         const std::uint8_t held_attribute = held ? next_attribute() : point_attribute::last;
         const auto before = chain_predecessor(u.first);
         if (!before) return before.error();
-        for (block_no k = u.first;;) {
+        block_no k = u.first;
+        for (int steps = 0;; ++steps) {
+            if (steps > block_capacity) return err_chain_broken;
             const auto next = next_in_chain(k);
             if (!next) return next.error();
             if (delete_block(k) != ok) return err_chain_broken;

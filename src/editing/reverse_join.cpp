@@ -50,10 +50,6 @@ bool decodes_as_end(block_no b) {
     return is_block(b) && block_at(b).head == head::control && code::is_end(decoded_block_at(b).code);
 }
 
-bool decodes_as_code2(block_no b) {
-    return is_block(b) && block_at(b).head == head::control && decoded_block_at(b).code == code::code_2;
-}
-
 block_record code2_block() { return build_function_block(code::code_2, 0, 0); }
 
 // a + b, refused rather than wrapped when it leaves 16 bits: a wrapped move would put the rest of the
@@ -89,49 +85,27 @@ status place_block(block_no& position, const block_record& record) {
     return ok;
 }
 
-// The feed blocks that directly follow `position` (behind code 2s that stand in front of them, which go
-// too), deleted; answers the sum of their moves. The blocks after them keep their place when a feed of that
-// sum is put back.
-result<vec> take_following_feeds(block_no position) {
-    vec sum{};
-    auto b = next_in_chain(position);
-    if (!b) return b.error();
-    block_no first = *b;
-    while (decodes_as_code2(*b)) {
-        b = next_in_chain(*b);
-        if (!b) return b.error();
-    }
-    if (!decodes_as_feed(*b)) return sum;
-    block_no last = *b;
-    for (;;) {
-        const decoded_block d = decoded_block_at(last);
-        const auto added = exact_sum(sum, {d.dx, d.dy});
-        if (!added) return added.error();
-        sum = *added;
-        const auto next = next_in_chain(last);
-        if (!next) return next.error();
-        if (!decodes_as_feed(*next)) break;
-        last = *next;
-    }
-    TRY(delete_chain_range(first, last));
-    return sum;
+// The feed block directly behind `position`, deleted; answers its move, (0, 0) when no feed follows. The
+// blocks after it keep their place when a feed of that move is put back.
+result<vec> take_following_feed(block_no position) {
+    const auto next = next_in_chain(position);
+    if (!next) return next.error();
+    if (!decodes_as_feed(*next)) return vec{};
+    const decoded_block d = decoded_block_at(*next);
+    TRY(delete_block(*next));
+    return vec{d.dx, d.dy};
 }
 
-// The feed blocks that directly precede `position`, and `position` itself when it is one, deleted; moves
-// `position` onto the block before them and answers the sum of their moves.
-result<vec> take_preceding_feeds(block_no& position) {
-    vec sum{};
-    while (decodes_as_feed(position)) {
-        const decoded_block d = decoded_block_at(position);
-        const auto added = exact_sum(sum, {d.dx, d.dy});
-        if (!added) return added.error();
-        sum = *added;
-        const auto before = chain_predecessor(position);
-        if (!before) return before.error();
-        TRY(delete_block(position));
-        position = *before;
-    }
-    return sum;
+// `position` itself when it is a feed block, deleted; moves `position` onto the block before it and answers
+// its move, (0, 0) when it is no feed. Earlier feeds of the run keep their blocks.
+result<vec> take_preceding_feed(block_no& position) {
+    if (!decodes_as_feed(position)) return vec{};
+    const decoded_block d = decoded_block_at(position);
+    const auto before = chain_predecessor(position);
+    if (!before) return before.error();
+    TRY(delete_block(position));
+    position = *before;
+    return vec{d.dx, d.dy};
 }
 
 // What the reversal placed last, which decides whether a feed needs a code 2 in front of it.
@@ -162,9 +136,11 @@ struct reversal {
     status take(int k, const stitch_entry& r) {
         const std::uint8_t c = r.code();
         const bool after_code20 = last_function == position && last_function_code == code::code_20;
+        // A kept code 2 placed last already stops the sewing: a second would only stand beside it.
+        const bool after_code2 = last_function == position && last_function_code == code::code_2;
         if (code::is_feed(c)) {
             if (c == code::feed_end) TRY(flush_feed());
-            if (last != placed::feed) {
+            if (last != placed::feed && !after_code2) {
                 // The machine stops sewing before the feed; a code 20 that ends the sewing keeps the code 2
                 // in front of it, never directly behind it.
                 if (after_code20) {
@@ -231,12 +207,12 @@ status reverse_range() {
     const auto ends = split_stitch_range(range->first, range->last + 1);
     if (!ends) return ends.error();
 
-    // One feed from where the feed run before the range began to the end of the range. The run's blocks go;
+    // One feed from where the feed block before the range began to the end of the range. That block goes;
     // the range's own blocks go after it, their value blocks with them.
     block_no s = ends->start;
     const auto first = next_in_chain(s);
     if (!first) return first.error();
-    const auto before = take_preceding_feeds(s);
+    const auto before = take_preceding_feed(s);
     if (!before) return before.error();
     const auto lead_in = exact_sum(*before, *moved);
     if (!lead_in) return lead_in.error();
@@ -255,8 +231,8 @@ status reverse_range() {
     }
     TRY(r.flush_feed());
 
-    // One feed from the range's start, now reached, to where the feed run behind the range ended.
-    const auto after = take_following_feeds(r.position);
+    // One feed from the range's start, now reached, to where the feed block behind the range ended.
+    const auto after = take_following_feed(r.position);
     if (!after) return after.error();
     const auto lead_out = exact_sum(*after, *moved);
     if (!lead_out) return lead_out.error();

@@ -9,8 +9,9 @@
 namespace sc {
 
 // The range sewn from its end back to its start, every stitch a one-stitch line, while what lies before and
-// after it keeps its place: one feed leads from where the feed run before the range began to the range's end,
-// and one feed leads from its start, now reached, to where the feed run behind it ended. Code 7 and code 19
+// after it keeps its place: the feed block directly before the range becomes one feed from where it began to
+// the range's end, and the feed block directly behind it one feed from its start, now reached, to where that
+// block ended; feeds further out keep their blocks. Code 7 and code 19
 // records of the range are dropped, and so are its pending-value blocks; a code 2 stays only when a stitch
 // follows it; an end code of the range ends the pattern again. err_failed for a negative start,
 // err_stitch_index for an end beyond the stitch count, err_not_found for an empty range; else a split's or an

@@ -47,11 +47,13 @@ result<block_no> following(block_no b) {
     return *next;
 }
 
-result<vec> exact_sum(vec a, vec b) {
+// move + (before - now), worked in full and refused when it leaves 16 bits; negating `now` first would wrap
+// at -32768.
+result<vec> shifted_move(vec move, vec before, vec now) {
     constexpr int low = std::numeric_limits<std::int16_t>::min();
     constexpr int high = std::numeric_limits<std::int16_t>::max();
-    const int x = a.x + b.x;
-    const int y = a.y + b.y;
+    const int x = move.x + before.x - now.x;
+    const int y = move.y + before.y - now.y;
     if (x < low || x > high || y < low || y > high) return err_coordinate_overflow;
     return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
 }
@@ -71,7 +73,8 @@ result<block_no> skip_non_shape_codes(block_no b) {
         const block_record& r = block_at(b);
         if (r.head != head::control) return b;
         const std::uint8_t c = r.code & code::mask;
-        if (c != 0 && c != 5 && c != 6 && c != 10) return b;
+        if (c != subcode::trailer && c != subcode::end_backtack && c != subcode::overlap && c != subcode::pending_value)
+            return b;
         const auto next = chain_next_block(b);
         if (!next) return err_chain_broken;
         if (*next == link_tail) return no_block;
@@ -142,7 +145,9 @@ void write_zigzag_part(sc_trailer_fields& t) {
     t.zigzag_pitch = low_byte(h.pitch);
 }
 
-// Byte 1 of a point block with the header's section mode (word 15) and joined flag (word 29).
+// Byte 1 of a point block with the header's section mode (word 15) and joined flag (word 29). Word 29 also
+// holds the end back-tack's stroke code, so only its joined bit is taken: the rest would land in the point
+// attribute.
 void write_section_bits(block_record& r) {
     const pattern_header& h = header();
     const auto joined = static_cast<std::uint8_t>(low_byte(h.end_backtack_stroke) & move_bits::joined);
@@ -240,9 +245,7 @@ status regenerate_keep_end(block_no b) {
     if (!f) return f.error();
     if (*f == no_block || !decoded_block_at(*f).is_feed()) return ok;
     decoded_block feed = decoded_block_at(*f);
-    const auto shift = exact_sum(*before, -*now);
-    if (!shift) return shift.error();
-    const auto move = exact_sum({feed.dx, feed.dy}, *shift);
+    const auto move = shifted_move({feed.dx, feed.dy}, *before, *now);
     if (!move) return move.error();
     if (move->is_zero()) {
         TRY(delete_block(*f));

@@ -8,6 +8,7 @@
 #include "editing/line_type.hpp"
 #include "editing/transforms.hpp"
 #include "frame/operation_frame.hpp"
+#include "frame/rollback.hpp"
 #include "sewing/regeneration.hpp"
 #include "sewing/stitch_searches.hpp"
 #include "store/codes.hpp"
@@ -94,13 +95,32 @@ struct transform_request {
     }
 };
 
-// Pair 1 := where the pattern start went, pair 2 := `end_moved`, each written only when it fits in 16 bits;
-// -38 unmapped when either does not.
+// Pair 1 := where the pattern start went, pair 2 := `end_moved`; -38 unmapped, and neither written, when
+// either leaves 16 bits.
 host_code report_transform(const result<vec>& start, const result<vec>& end_moved) {
-    if (start) set_pair(1, *start);
-    if (end_moved) set_pair(2, *end_moved);
     if (!start) return raw(start.code());
-    return end_moved ? host_ok : raw(end_moved.code());
+    if (!end_moved) return raw(end_moved.code());
+    set_pair(1, *start);
+    set_pair(2, *end_moved);
+    return host_ok;
+}
+
+// Runs a transform command and then `report`, which writes the points it answers. A report that fails
+// gives back the pattern, the header and the point list as the command found them: the transformed
+// pattern must not stay behind a failure. The command's own save of the pattern still holds it then, for
+// nothing saves over it once the command has ended.
+template <class Command, class Report>
+host_code transform_and_report(Command command, Report report) {
+    const command_outputs found;
+    const vec centre = transform_centre();
+    if (const host_code done = command(); done != host_ok) return done;
+    const host_code reported = report();
+    if (reported != host_ok) {
+        restore_whole_pattern();
+        found.restore();
+        transform_centre() = centre;
+    }
+    return reported;
 }
 
 // The scale exports share everything but the stitch-count or pitch mode of word 15, written first.
@@ -109,17 +129,17 @@ host_code scale(pattern_header& h) {
     if (h.scale_x > largest_factor || h.scale_y > largest_factor) return host_above_maximum;
     const auto request = transform_request::read();
     if (!request) return map_error_code(request.code());
-    if (const host_code scaled = scale_pattern_command(); scaled != host_ok) return scaled;
-
-    const auto start = scale_point({}, request->scale_x, request->scale_y, request->centre);
-    const auto end_after = pattern_end();
-    if (!end_after) return map_error_code(end_after.code());
-    result<vec> end_moved = err_coordinate_overflow;
-    if (start) {
-        end_moved = exact_point(end_after->x - request->end_before.x + start->x,
-                                end_after->y - request->end_before.y + start->y);
-    }
-    return report_transform(start, end_moved);
+    return transform_and_report(scale_pattern_command, [&request] {
+        const auto start = scale_point({}, request->scale_x, request->scale_y, request->centre);
+        const auto end_after = pattern_end();
+        if (!end_after) return map_error_code(end_after.code());
+        result<vec> end_moved = err_coordinate_overflow;
+        if (start) {
+            end_moved = exact_point(end_after->x - request->end_before.x + start->x,
+                                    end_after->y - request->end_before.y + start->y);
+        }
+        return report_transform(start, end_moved);
+    });
 }
 
 // The joins: a position word of the pattern, or the end of the stitch list.
@@ -282,14 +302,14 @@ SC_API std::uint16_t SC_CALL tkx_rotate(sc_stitch_record* stitches, sc_correspon
         transform_centre() = {h.centre_x, h.centre_y};
         const auto request = transform_request::read();
         if (!request) return map_error_code(request.code());
-        if (const host_code turned = rotate_blocks_command(); turned != host_ok) return turned;
-
-        const turn& a = request->angle;
-        const auto start = rotate_point({}, a.tenths, a.clockwise(), request->centre);
-        const auto end = rotate_point(request->end_before, a.tenths, a.clockwise(), request->centre);
-        result<vec> end_moved = err_coordinate_overflow;
-        if (end) end_moved = exact_point(end->x - request->end_before.x, end->y - request->end_before.y);
-        return report_transform(start, end_moved);
+        return transform_and_report(rotate_blocks_command, [&request] {
+            const turn& a = request->angle;
+            const auto start = rotate_point({}, a.tenths, a.clockwise(), request->centre);
+            const auto end = rotate_point(request->end_before, a.tenths, a.clockwise(), request->centre);
+            result<vec> end_moved = err_coordinate_overflow;
+            if (end) end_moved = exact_point(end->x - request->end_before.x, end->y - request->end_before.y);
+            return report_transform(start, end_moved);
+        });
     });
 }
 

@@ -110,6 +110,22 @@ TEST(ChangeLineType, LinesEndAtAFunctionBlockAndSewFeedsOfTheRange) {
     EXPECT_EQ(p.sewn(), "feed 50,0 | 40,40 | code 25(3,7) | 40,-40 | end");
 }
 
+TEST(ChangeLineType, AMergedMoveStopsGrowingBeforeItLeaves16Bits) {
+    // Two lines of (20000, 0) add up to 40000, which no block move holds: each stays a block of its own.
+    struct wide_case {
+        int type;
+        const char* moves;
+    };
+    for (const wide_case& c : {wide_case{line_type::feeds, "feed 50,0 feed 20000,0 feed 20000,0"},
+                               wide_case{line_type::lines, "feed 50,0 b 20000,0/0 b 20000,0/0"}}) {
+        SCOPED_TRACE(c.type);
+        auto p = pattern{}.feed(50, 0).line(20000, 0, pitch(200)).line(20000, 0, pitch(200)).end();
+        set_change(p, 1, p.stitch_count() - 2, c.type, 200);
+        ASSERT_EQ(change(p), host_ok);
+        EXPECT_EQ(moves(p), c.moves);
+    }
+}
+
 // A smooth curve over `count` single stitches of (10, 0): the attributes of its points, grouped.
 std::string smooth_curve_attributes(int count, bool& warned) {
     pattern p;
@@ -220,6 +236,14 @@ TEST(ChangeLineType, RefusesRangesWithBackTacksZigzagOrSectionsAndChangesNothing
         {"an end back-tack", pattern{}.feed(50, 0).line(100, 0, pitch(10), test::end_backtack(2, 3)).end()},
         {"zigzag", pattern{}.feed(50, 0).line(100, 0, pitch(10), test::zigzag(0, 10, 20)).end()},
         {"a multiple section", pattern{}.feed(50, 0).line(100, 0, pitch(10), test::multiple(2, 10)).end()},
+        {"an overlap", pattern{}
+                           .feed(50, 0)
+                           .polyline({{100, 0}, {0, 100}, {-100, 0}, {0, -100}}, pitch(10), test::overlap(2, 3))
+                           .end()},
+        // The value block closes the line's unit; the end back-tack in front of it still sews the range again.
+        {"an end back-tack behind a value",
+         pattern{}.feed(50, 0).line(100, 0, pitch(10), test::end_backtack(2, 3)).pending_value(5).end()},
+        {"a circle", pattern{}.feed(50, 0).circle({40, 40}, {40, -40}, pitch(10)).end()},
     };
     for (refusal& c : cases) {
         SCOPED_TRACE(c.name);

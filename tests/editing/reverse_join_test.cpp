@@ -61,6 +61,28 @@ TEST(ReverseRange, SewsTheRangeBackwardAndKeepsWhatLiesAroundIt) {
          pattern{}.feed(50, 0).stitch(10, 0).feed(30, 0).function(20).stitch(10, 0).end(), 1, 5,
          "feed b 2 20 feed b 2 feed end",
          "feed 100,0 | -10,0 | code 2 | code 20 | feed -30,0 | -10,0 | code 2 | feed 50,0 | end"},
+        // Only the feed block next to the range takes part: (10,0) stays, (20,0) becomes the lead-in to the
+        // range's end at (40,10); (5,0) becomes the feed from its start at (30,0) to (45,10); (0,5) stays.
+        {"runs of feeds on both sides",
+         pattern{}
+             .feed(10, 0)
+             .feed(20, 0)
+             .stitch(10, 0)
+             .stitch(0, 10)
+             .feed(5, 0)
+             .feed(0, 5)
+             .line(20, 0, pitch(10))
+             .end(),
+         2, 4, "feed feed b b 2 feed feed b end",
+         "feed 10,0 | feed 30,10 | 0,-10 | -10,0 | code 2 | feed 15,10 | feed 0,5 | 2 x 10,0 | end"},
+        // The value block of the range's shape goes with the range: the lead-out reaches past it to (100,0).
+        {"a value block in the range", pattern{}.feed(50, 0).line(20, 0, pitch(10)).pending_value(7).feed(30, 0).end(),
+         1, 3, "feed b b 2 feed end", "feed 70,0 | 2 x -10,0 | code 2 | feed 50,0 | end"},
+        // The code 2 in front of the second stitch is kept, since a stitch follows it; backward it already
+        // stops the sewing before the feed of (30,0), which gets no second one.
+        {"a kept code 2 in front of a feed",
+         pattern{}.feed(50, 0).stitch(10, 0).feed(30, 0).function(2).stitch(10, 0).end(), 1, 5,
+         "feed b 2 feed b 2 feed end", "feed 100,0 | -10,0 | code 2 | feed -30,0 | -10,0 | code 2 | feed 50,0 | end"},
         // Codes 7 and 19 are dropped; the end code of the range ends the pattern again, at (100,0) as before.
         {"codes 7 and 19 and the end",
          pattern{}.feed(50, 0).stitch(10, 0).function(7).code19({1, 2, 3, 4, 5, 6, 7}).stitch(20, 0).end(), 1, 6,

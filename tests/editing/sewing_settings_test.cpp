@@ -186,6 +186,14 @@ TEST(SetSection, SwitchesTheSectionOnOverAndOffAndSeesToTheTrailer) {
                     -15,
                     4,
                     0});
+    rows.push_back({"over to offset sewing: the pass count is left as it was",
+                    pattern{}.line(100, 0, pitch(25), multiple(2, 10)).end(),
+                    {SC_SECTION_OFFSET, 30, 1, 5},
+                    "b t end",
+                    0x18,
+                    30,
+                    2,
+                    0});
     rows.push_back({"a zigzag shape switched on keeps its zigzag trailer",
                     pattern{}.line(100, 0, pitch(25), zigzag(0, 5, 25)).end(),
                     {SC_SECTION_MULTIPLE, 10, 1, 2},
@@ -356,6 +364,18 @@ TEST(SetBacktacks, ReplacesTheSeamsBacktacksAndTheStitchesBehindKeepTheirPlace) 
                     {2, 1, 4, 3, 4, 2, 2},
                     "feed < b > feed b end",
                     "feed 20,0 | 3 x 25,0 | 3 x -25,0 | 4 x 25,0 | 2 x -25,0 | feed 75,0 | 2 x 25,0 | end"});
+    // The pending value behind the end back-tack stays behind the end block that takes its place.
+    rows.push_back({"mode 2 with a pending value behind the end back-tack",
+                    pattern{}
+                        .feed(20, 0)
+                        .line(100, 0, pitch(25), end_backtack(2, 1))
+                        .pending_value(7)
+                        .feed(50, 0)
+                        .line(50, 0, pitch(25))
+                        .end(),
+                    {2, 1, 4, 0, 0, 2, 2},
+                    "feed b > v feed b end",
+                    "feed 20,0 | 4 x 25,0 | 2 x -25,0 | feed 75,0 | 2 x 25,0 | end"});
     // A closed square: the end back-tack sewed one stitch back up to (20, 50), where the feed to the second
     // line began; the overlap sews the first two stitches again, to (120, 0).
     rows.push_back({"mode 3: the end back-tack gives way to an overlap",

@@ -169,15 +169,33 @@ TEST(TdhExports, RotateKeepsTheLeadInAndTheHostsTurn) {
     EXPECT_EQ(p.sewn(), "feed 50,0 | 4 x 0,25 | end");
     EXPECT_EQ(p.header().angle, 900);
     EXPECT_EQ(p.header().direction, 0);
+
+    // Clockwise (direction 1) the stitches turn the other way, and the direction reads 1 again.
+    pattern clockwise = pattern{}.feed(50, 0).line(100, 0, pitch(25)).end();
+    angle_of(900)(clockwise.header());
+    clockwise.header().direction = 1;
+    clockwise.header().centre_x = 50;
+    ASSERT_EQ(clockwise.call(tdhrotate), SC_RESULT_OK);
+    EXPECT_EQ(clockwise.sewn(), "feed 50,0 | 4 x 0,-25 | end");
+    EXPECT_EQ(clockwise.header().angle, 900);
+    EXPECT_EQ(clockwise.header().direction, 1);
 }
 
-TEST(TdhExports, MirrorImageAndForwardCopies) {
+TEST(TdhExports, MirrorImageAndCopies) {
     // Records 0 feed 50,0 | 1-5 stitches 20,10 | 6 end.
     const auto slope = [] { return pattern{}.feed(50, 0).line(100, 50, pitch(25)).end(); };
     pattern image = slope();
     mode_of(10)(image.header());
     ASSERT_EQ(image.call(tdhtainno), SC_RESULT_OK);
     EXPECT_EQ(image.sewn(), "feed -50,0 | 5 x -20,10 | end");
+
+    // Mode 15 sewn backward: the copy runs back from the pattern end through the shapes and the lead-in,
+    // mirrored twice, so it repeats their moves unchanged (a forward copy would sew -20,-10); sewing stops
+    // before the feed.
+    pattern backward = slope();
+    mode_of(15)(backward.header());
+    ASSERT_EQ(backward.call(tdhtainno), SC_RESULT_OK);
+    EXPECT_EQ(backward.sewn(), "feed 50,0 | 10 x 20,10 | code 2 | feed 50,0 | end");
 
     struct copy {
         int word_15;

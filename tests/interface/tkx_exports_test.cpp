@@ -146,6 +146,21 @@ TEST(TkxExports, AddOneStitchMovesAStartOnAFunctionCode) {
     EXPECT_EQ(before.sewn(), "feed 60,0 | 2 x 25,0 | -10,0 | code 5 | code 7 | 2 x 25,0 | end");
 }
 
+TEST(TkxExports, AddOneStitchWithNoMoveBeforeTheStartAddsNothing) {
+    // Records 0 code 5 | 1 feed | 2-3 stitches | 4 end. From a start on the code 5 a feed follows but no
+    // stitch or feed comes before it: the start goes to 0, nothing is added, and the move is still negated.
+    pattern p = pattern{}.function(5).feed(50, 0).line(50, 0, pitch(25)).end();
+    const test::buffer_snapshot before = test::snapshot_of(p);
+    move_of(0, 0, 10, 0)(p.header(), p);
+    p.header().parameter_42 = 1;
+    p.header().parameter_39 = 1;
+    ASSERT_EQ(p.call(tkx_1stadd), SC_RESULT_OK);
+    EXPECT_EQ(test::difference(before, test::snapshot_of(p)), "");
+    EXPECT_EQ(p.header().range_start, 0);
+    EXPECT_EQ(p.point_at(1).x, -10);
+    EXPECT_EQ(p.point_at(1).y, 0);
+}
+
 TEST(TkxExports, DeleteStitchesUpToTheEnd) {
     // Records 0 feed | 1-4 stitches 25,0 | 5-6 stitches 0,25 | 7 end: three records follow stitch 5.
     pattern p = pattern{}.feed(50, 0).line(100, 0, pitch(25)).line(0, 50, pitch(25)).end();
@@ -273,20 +288,30 @@ TEST(TkxExports, ScaleKeepsTheStitchCountOrThePitch) {
     EXPECT_EQ(by_pitch.header().cursor, 3);
 }
 
-TEST(TkxExports, AnEndMoveOutside16BitsIsReportedUnmapped) {
-    // The end (30050, 0) turned by a half turn about (0, 0) moves by -60100: the pattern turns, pair 1 gets
-    // the start, and pair 2 is left as it was rather than wrapped.
+TEST(TkxExports, AnEndMoveOutside16BitsIsReportedUnmappedAndUndone) {
+    // The end (30050, 0) turned by a half turn about (0, 0) moves by -60100: rather than wrapped, the move is
+    // refused with -38, and the turned pattern does not stay behind the failure: blocks, stitches and both
+    // points are as the call found them.
     pattern p;
     for (int k = 0; k < 250; ++k) p.feed(120, 0);
     p.line(50, 0, pitch(25)).end();
+    const test::buffer_snapshot before = test::snapshot_of(p);
     angle_of(1800)(p.header(), p);
     p.point_at(1) = {7, 7};
     p.point_at(2) = {7, 7};
     EXPECT_EQ(p.call(tkx_rotate), static_cast<std::uint16_t>(-38));
-    EXPECT_EQ(p.point_at(1).x, 0);
-    EXPECT_EQ(p.point_at(1).y, 0);
+    EXPECT_EQ(test::difference(before, test::snapshot_of(p)), "");
+    EXPECT_EQ(p.point_at(1).x, 7);
+    EXPECT_EQ(p.point_at(1).y, 7);
     EXPECT_EQ(p.point_at(2).x, 7);
     EXPECT_EQ(p.point_at(2).y, 7);
+    EXPECT_EQ(p.header().angle, 1800);
+
+    // The same pattern turns by a quarter turn: its end goes to (0, 30050), a move of (-30050, 30050).
+    p.header().angle = 900;
+    ASSERT_EQ(p.call(tkx_rotate), SC_RESULT_OK);
+    EXPECT_EQ(p.point_at(2).x, -30050);
+    EXPECT_EQ(p.point_at(2).y, 30050);
 }
 
 } // namespace
