@@ -25,7 +25,6 @@
 #include "store/stitch_runs.hpp"
 
 #include <cstdint>
-#include <limits>
 
 namespace sc {
 namespace {
@@ -85,15 +84,7 @@ host_code run_member_ending_at_pattern_end(frame_marks marks, Worker worker) {
 
 vec pair_at(int k) { return {point_at(k).x, point_at(k).y}; }
 
-// A move worked out in full integers, refused when it leaves 16 bits rather than wrapped: a wrapped feed
-// would put the rest of the pattern somewhere else.
-result<vec> exact_move(int x, int y) {
-    constexpr int low = std::numeric_limits<std::int16_t>::min();
-    constexpr int high = std::numeric_limits<std::int16_t>::max();
-    if (x < low || x > high || y < low || y > high) return err_coordinate_overflow;
-    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
-}
-result<vec> exact_difference(vec a, vec b) { return exact_move(a.x - b.x, a.y - b.y); }
+result<vec> exact_difference(vec a, vec b) { return exact_vec(a.x - b.x, a.y - b.y); }
 
 // The block after b, or no_block at the chain's end. A free or deleted link is a broken chain.
 result<block_no> next_in_chain(block_no b) {
@@ -149,22 +140,6 @@ decoded_block decoded(const block_record& record) {
     decoded_block d;
     decode_block(record, d);
     return d;
-}
-
-// The attributes of header bytes 62-70, as the exports that make a new stitch give them.
-quality_values header_quality() {
-    const pattern_header& h = header();
-    quality_values q;
-    q.pf_height = h.pf_height;
-    q.pf_stroke_mode = h.pf_stroke_mode;
-    q.pf_stroke_value = h.pf_stroke_value;
-    q.pf_power_mode = h.pf_power_mode;
-    q.pf_power_value = h.pf_power_value;
-    q.tension_mode = h.tension_mode;
-    q.tension_value = h.tension_value;
-    q.lomlom[0] = h.lomlom[0];
-    q.lomlom[1] = h.lomlom[1];
-    return q;
 }
 
 std::uint8_t code_or_none(int n) {
@@ -322,7 +297,7 @@ status replace_range_blocks(const block_record* blocks) {
         for (block_no b = last; b != first_placed_before;) {
             decoded_block d = decoded_block_at(b);
             if (d.is_movement()) {
-                const auto moved = exact_move(d.dx + difference->x, d.dy + difference->y);
+                const auto moved = exact_vec(d.dx + difference->x, d.dy + difference->y);
                 if (!moved) return moved.error();
                 d.dx = moved->x;
                 d.dy = moved->y;

@@ -87,21 +87,6 @@ status set_stitch_block_attribute(block_no b, std::uint8_t attribute) {
     return set_block_attribute(b, attribute);
 }
 
-quality_values header_quality() {
-    const pattern_header& h = header();
-    quality_values q;
-    q.pf_height = h.pf_height;
-    q.pf_stroke_mode = h.pf_stroke_mode;
-    q.pf_stroke_value = h.pf_stroke_value;
-    q.pf_power_mode = h.pf_power_mode;
-    q.pf_power_value = h.pf_power_value;
-    q.tension_mode = h.tension_mode;
-    q.tension_value = h.tension_value;
-    q.lomlom[0] = h.lomlom[0];
-    q.lomlom[1] = h.lomlom[1];
-    return q;
-}
-
 // The block every new or rewritten point starts from: the line type's kind with the pitch, speed and
 // attributes that the header gives.
 decoded_block template_block() {

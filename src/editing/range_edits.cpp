@@ -20,11 +20,11 @@
 #include "store/codes.hpp"
 #include "store/correspondence.hpp"
 #include "store/host.hpp"
+#include "store/numeric.hpp"
 #include "store/stitch_records.hpp"
 #include "store/stitch_runs.hpp"
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 namespace sc {
@@ -41,15 +41,6 @@ result<stitch_range> header_range() {
 
 vec pair_at(int k) { return {point_at(k).x, point_at(k).y}; }
 vec host_move() { return pair_at(1); }
-
-// A step worked out in full width: one that leaves 16 bits would put the needle somewhere else than asked,
-// so it is refused rather than wrapped.
-result<vec> exact_step(int x, int y) {
-    constexpr int low = std::numeric_limits<std::int16_t>::min();
-    constexpr int high = std::numeric_limits<std::int16_t>::max();
-    if (x < low || x > high || y < low || y > high) return err_coordinate_overflow;
-    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
-}
 
 std::uint16_t header_pitch() { return static_cast<std::uint16_t>(header().pitch); }
 
@@ -135,7 +126,7 @@ result<block_no> replace_range_by_shape(const decoded_block& shape_point, int en
                                         vec displacement) {
     const auto points = insert_entered_points(shape_point, entered, before);
     if (!points) return points.error();
-    const auto last_step = exact_step(displacement.x - points->sum_x, displacement.y - points->sum_y);
+    const auto last_step = exact_vec(displacement.x - points->sum_x, displacement.y - points->sum_y);
     if (!last_step) return last_step.error();
     return insert_point(shape_point, point_attribute::last, *last_step, points->last);
 }
@@ -214,7 +205,7 @@ enum class zero_rule : std::uint8_t { delete_block, keep_block };
 status add_to_movement(block_no b, decoded_block d, vec move, pitch_rule pitch, zero_rule zero) {
     const bool single_point = !is_multi_point(d);
     if (pitch == pitch_rule::header_pitch && single_point) d.pitch = header_pitch();
-    const auto step = exact_step(d.dx + move.x, d.dy + move.y);
+    const auto step = exact_vec(d.dx + move.x, d.dy + move.y);
     if (!step) return step.error();
     if (step->is_zero() && zero == zero_rule::delete_block && single_point) return delete_block(b);
     d.dx = step->x;
@@ -274,7 +265,7 @@ result<walk_stop> walk_to_movement(block_no from, bool code2_stops) {
 // `merge`, the movement that starts there takes it when it can, else a line of the next movement's code goes
 // in front of that movement, behind a code 2 that stops sewing before it.
 status move_range_end(block_no e, const stitch_entry& next, vec move, bool merge) {
-    const auto back = exact_step(-move.x, -move.y);
+    const auto back = exact_vec(-move.x, -move.y);
     if (!back) return back.error();
     const auto stop = walk_to_movement(e, true);
     if (!stop) return stop.error();
@@ -287,7 +278,7 @@ status move_range_end(block_no e, const stitch_entry& next, vec move, bool merge
 // The end record is a code 2: the first movement after it gives the move back, never a parameter of a code
 // between them.
 status move_range_end_after_code2(block_no e, const stitch_entry& next, vec move) {
-    const auto back = exact_step(-move.x, -move.y);
+    const auto back = exact_vec(-move.x, -move.y);
     if (!back) return back.error();
     const auto stop = walk_to_movement(e, false);
     if (!stop) return stop.error();

@@ -16,7 +16,6 @@
 #include "store/stitch_runs.hpp"
 
 #include <cstdint>
-#include <limits>
 
 namespace sc {
 namespace {
@@ -54,14 +53,7 @@ block_record code2_block() { return build_function_block(code::code_2, 0, 0); }
 
 // a + b, refused rather than wrapped when it leaves 16 bits: a wrapped move would put the rest of the
 // pattern somewhere else.
-result<vec> exact_sum(vec a, vec b) {
-    constexpr int low = std::numeric_limits<std::int16_t>::min();
-    constexpr int high = std::numeric_limits<std::int16_t>::max();
-    const int x = a.x + b.x;
-    const int y = a.y + b.y;
-    if (x < low || x > high || y < low || y > high) return err_coordinate_overflow;
-    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
-}
+result<vec> exact_sum(vec a, vec b) { return exact_vec(a.x + b.x, a.y + b.y); }
 
 result<block_no> write_block(const decoded_block& d, block_no b) {
     block_record record{};

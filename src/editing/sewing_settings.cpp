@@ -12,10 +12,10 @@
 #include "store/chain_walks.hpp"
 #include "store/codes.hpp"
 #include "store/correspondence.hpp"
+#include "store/numeric.hpp"
 #include "store/stitch_runs.hpp"
 
 #include <cstdint>
-#include <limits>
 
 namespace sc {
 namespace {
@@ -50,12 +50,7 @@ result<block_no> following(block_no b) {
 // move + (before - now), worked in full and refused when it leaves 16 bits; negating `now` first would wrap
 // at -32768.
 result<vec> shifted_move(vec move, vec before, vec now) {
-    constexpr int low = std::numeric_limits<std::int16_t>::min();
-    constexpr int high = std::numeric_limits<std::int16_t>::max();
-    const int x = move.x + before.x - now.x;
-    const int y = move.y + before.y - now.y;
-    if (x < low || x > high || y < low || y > high) return err_coordinate_overflow;
-    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+    return exact_vec(move.x + before.x - now.x, move.y + before.y - now.y);
 }
 
 result<vec> pattern_end() { return sum_moves_in_range(0, header().stitch_count - 1); }

@@ -320,4 +320,19 @@ void clear_decoded_block(decoded_block& d) {
     d.quality = quality_values{};
 }
 
+quality_values header_quality() {
+    const pattern_header& h = header();
+    quality_values q;
+    q.pf_height = h.pf_height;
+    q.pf_stroke_mode = h.pf_stroke_mode;
+    q.pf_stroke_value = h.pf_stroke_value;
+    q.pf_power_mode = h.pf_power_mode;
+    q.pf_power_value = h.pf_power_value;
+    q.tension_mode = h.tension_mode;
+    q.tension_value = h.tension_value;
+    q.lomlom[0] = h.lomlom[0];
+    q.lomlom[1] = h.lomlom[1];
+    return q;
+}
+
 } // namespace sc

@@ -96,6 +96,8 @@ struct quality_values {
 static_assert(sizeof(quality_values) == 10);
 
 quality_values unpack_quality(const quality_data& packed);
+// The attributes of header bytes 62-70, which the exports that make a new stitch give it.
+quality_values header_quality();
 quality_data pack_quality(const quality_values& values);
 inline constexpr quality_data zero_quality_data{};
 // The attributes of a block made from a lone stitch record: tension value 1, the rest 0.

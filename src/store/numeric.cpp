@@ -29,6 +29,13 @@ float hypot_f64(double x, double y) {
 
 std::int16_t round_to_i16(double v) { return truncate_to_i16(v < 0.0 ? v - 0.5 : v + 0.5); }
 
+result<vec> exact_vec(int x, int y) {
+    constexpr int low = std::numeric_limits<std::int16_t>::min();
+    constexpr int high = std::numeric_limits<std::int16_t>::max();
+    if (x < low || x > high || y < low || y > high) return err_coordinate_overflow;
+    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+}
+
 result<vec> rotate_point(vec p, std::int16_t tenths, bool clockwise, vec centre) {
     constexpr double pi = 3.141592653589793;
     double degrees = tenths / 10.0;
