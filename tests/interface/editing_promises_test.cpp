@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <cstring>
@@ -48,10 +49,44 @@ std::uint16_t SC_CALL split_range_ends(sc_stitch_record* s, sc_correspondence_re
     return tkx_sttend_bun(s, o, b, p, h, &first, &last);
 }
 
+// What tkx_kukan_mod puts in place of a range: record 0 is never read, the request's point count decides how
+// many of records 1.. are; the end block after them is never reached.
+const std::array<sc_block_record, 5> replacement = [] {
+    std::array<sc_block_record, 5> r{};
+    r[1].head = static_cast<std::uint8_t>(SC_BLOCK_MOVEMENT | +SC_KIND_LINE);
+    r[1].body.movement.pitch = SC_FEED_STEP_LIMIT;
+    r[1].body.movement.dx = 20;
+    r[1].body.movement.dy = 10;
+    r[2].head = static_cast<std::uint8_t>(SC_BLOCK_MOVEMENT | SC_BLOCK_STITCH | +SC_KIND_SINGLE_STITCH);
+    r[2].body.movement.dx = 10;
+    r[2].body.movement.dy = -5;
+    r[3].head = SC_BLOCK_CONTROL;
+    r[3].code = 2;
+    r[4].head = SC_BLOCK_CONTROL;
+    r[4].code = SC_CODE_END_OF_PATTERN;
+    return r;
+}();
+
+std::uint16_t SC_CALL replace_range(sc_stitch_record* s, sc_correspondence_record* o, sc_block_record* b, sc_point* p,
+                                    sc_pattern_header* h) {
+    return tkx_kukan_mod(s, o, b, p, h, replacement.data());
+}
+
+std::uint16_t SC_CALL close_with_return_feed(sc_stitch_record* s, sc_correspondence_record* o, sc_block_record* b,
+                                             sc_point* p, sc_pattern_header* h) {
+    return tkx_returnend_make(s, o, b, p, h, 0);
+}
+
+std::uint16_t SC_CALL close_without_return_feed(sc_stitch_record* s, sc_correspondence_record* o, sc_block_record* b,
+                                                sc_point* p, sc_pattern_header* h) {
+    return tkx_returnend_make(s, o, b, p, h, 1);
+}
+
 // How an export takes its position from the header.
 enum class place {
     cursor, // cursor and range_start := n
     range,  // range_start := a, range_end := b, range_length := b - a
+    block,  // section_block := n, a block number
     none    // the whole pattern
 };
 
@@ -60,6 +95,15 @@ struct edit_export {
     export_fn* fn;
     place where;
     bool counts_points_only = false; // point_count counts the entered points, not the start point
+    // The exports that read the settings words 17-30 and 39-41 take them from the settings table.
+    bool reads_settings = false;
+    // A few positions in place of every stitch, for the exports whose every call rebuilds much of the pattern.
+    bool sparse = false;
+    // The answer, besides 0, that reports a success: a warning that the pattern was still changed.
+    std::uint16_t warning = 0;
+    // The values turned through in one header word that selects what the export does.
+    std::int16_t sc_pattern_header::*mode_word = &sc_pattern_header::operation_mode;
+    std::vector<std::int16_t> modes = {};
 };
 
 const edit_export exports[] = {
@@ -91,11 +135,68 @@ const edit_export exports[] = {
     {"tkx_LomlomMod", tkx_LomlomMod, place::range},
     {"tkx_sttend_bun", split_range_ends, place::range},
     {"tkx_split_multiple", tkx_split_multiple, place::none},
+    {.name = "tkx_1stadd",
+     .fn = tkx_1stadd,
+     .where = place::cursor,
+     .reads_settings = true,
+     .sparse = true,
+     .mode_word = &sc_pattern_header::parameter_42,
+     .modes = {1, 3, 2, 1}},
+    {.name = "tkx_stdel", .fn = tkx_stdel, .where = place::range, .reads_settings = true, .sparse = true},
+    {.name = "tkx_kukan_mod", .fn = replace_range, .where = place::range, .reads_settings = true, .sparse = true},
+    {.name = "tkx_direcchng", .fn = tkx_direcchng, .where = place::range, .reads_settings = true, .sparse = true},
+    {.name = "tkx_maetunagi", .fn = tkx_maetunagi, .where = place::range, .reads_settings = true, .sparse = true},
+    {.name = "tkx_usrtunagi", .fn = tkx_usrtunagi, .where = place::range, .reads_settings = true, .sparse = true},
+    {.name = "tkx_linetypechng",
+     .fn = tkx_linetypechng,
+     .where = place::range,
+     .reads_settings = true,
+     .sparse = true,
+     .warning = SC_RESULT_LINE_TYPE_WARNING,
+     .mode_word = &sc_pattern_header::parameter_42,
+     .modes = {8, 20, 24, 28, 0, 99}},
+    {.name = "tkx_returnend_make 0", .fn = close_with_return_feed, .where = place::none, .reads_settings = true},
+    {.name = "tkx_returnend_make 1", .fn = close_without_return_feed, .where = place::none, .reads_settings = true},
+    {.name = "tkx_rotate", .fn = tkx_rotate, .where = place::none, .reads_settings = true},
+    {.name = "tdhrotate", .fn = tdhrotate, .where = place::none, .reads_settings = true},
+    {.name = "tkx_expcnt", .fn = tkx_expcnt, .where = place::none, .reads_settings = true},
+    {.name = "tkx_exppitch", .fn = tkx_exppitch, .where = place::none, .reads_settings = true},
+    {.name = "tdhtainno",
+     .fn = tdhtainno,
+     .where = place::none,
+     .reads_settings = true,
+     .modes = {10, 11, 12, 13, 14, 15, 9, 16}},
+    {.name = "tdhtaiari",
+     .fn = tdhtaiari,
+     .where = place::none,
+     .reads_settings = true,
+     .modes = {10, 11, 12, 13, 14, 15, 9, 16}},
+    {.name = "tdhoffset", .fn = tdhoffset, .where = place::block, .reads_settings = true},
+    {.name = "tdh_tajyu", .fn = tdh_tajyu, .where = place::block, .reads_settings = true, .modes = {8, 16}},
+    {.name = "tdh_tjyarns",
+     .fn = tdh_tjyarns,
+     .where = place::cursor,
+     .reads_settings = true,
+     .sparse = true,
+     .modes = {8, 16, 24, 0}},
+    {.name = "tdhzigzag",
+     .fn = tdhzigzag,
+     .where = place::cursor,
+     .reads_settings = true,
+     .sparse = true,
+     .modes = {2, 0, 2, 1}},
+    {.name = "tdhtomeni",
+     .fn = tdhtomeni,
+     .where = place::cursor,
+     .reads_settings = true,
+     .sparse = true,
+     .modes = {2, 3, 0, 2, 3}},
 };
 
 struct named_pattern {
     const char* name;
     pattern p;
+    bool whole_pattern_only = false; // met only by the exports without a position, to keep the sweep quick
 };
 
 std::vector<named_pattern> patterns() {
@@ -146,8 +247,13 @@ std::vector<named_pattern> patterns() {
                                .function(25, 3, 7)
                                .line(30, 0, pitch(15))
                                .end()},
+        // Turned half round about (50, 0), the lead-in feed comes to nothing; the origin mark is the last block.
+        {"lead-in through the centre, origin mark last",
+         pattern{}.feed(100, 0).line(90, 0, pitch(30), zigzag(0, 6, 15)).function(6).end()},
         {"speed and attributes",
          pattern{}.feed(50, 0).line(80, 0, pitch(20), speed{0x40}, quality{q}).line(0, 40, pitch(20)).end()},
+        // Half again as large, its end lies beyond 16 bits.
+        {"far end", pattern{}.feed(11000, 0).line(11000, 0, pitch(100)).end(), true},
     };
 }
 
@@ -195,26 +301,77 @@ void set_request(sc_pattern_header& h, std::vector<sc_point>& points, const requ
     for (int k = 0; k < 7; ++k) h.code19_parameters[k] = static_cast<std::uint16_t>(k + r.mode);
 }
 
+// The words of sections, back-tacks, transforms and single exports, for the exports that read them: one row
+// well inside every limit, one at the limits, one at the lower ends, and one beyond each end.
+struct setting {
+    const char* name;
+    std::int16_t repeat, distance, direction, angle, scale_x, scale_y, centre_x, centre_y;
+    std::array<std::int16_t, 3> counts, strokes; // start back-tack, end back-tack, overlap
+    std::int16_t p39, p40, p41;
+};
+
+const setting settings[] = {
+    {"three passes, quarter turn, half again", 3, 10, 0, 900, 1500, 1500, 0, 0, {3, 2, 2}, {2, 4, 2}, 0, 1, 0x20},
+    {"upper limits", 9, 200, 1, 1800, 10000, 100, 50, 0, {99, 99, 99}, {8, 6, 4}, 1, 1, 0},
+    {"lower limits", 2, 0, 2, 1, 100, 100, 30, -20, {0, 1, 0}, {2, 2, 6}, 1, 0, 0x40},
+    {"above the limits", 10, 201, 0, 1801, 10001, 1000, 0, 0, {100, 0, 100}, {2, 2, 2}, 0, 0, 0x60},
+    {"below the limits", 1, -1, 1, 0, 1000, 99, 10, 10, {-1, -1, -1}, {4, 0x80, 4}, 0, 1, 0},
+};
+
+void set_setting(sc_pattern_header& h, const setting& s) {
+    h.repeat_count = s.repeat;
+    h.offset_distance = s.distance;
+    h.direction = s.direction;
+    h.angle = s.angle;
+    h.scale_x = s.scale_x;
+    h.scale_y = s.scale_y;
+    h.centre_x = s.centre_x;
+    h.centre_y = s.centre_y;
+    h.start_backtack_count = s.counts[0];
+    h.end_backtack_count = s.counts[1];
+    h.overlap_count = s.counts[2];
+    h.start_backtack_stroke = s.strokes[0];
+    h.end_backtack_stroke = s.strokes[1];
+    h.overlap_stroke = s.strokes[2];
+    h.parameter_39 = s.p39;
+    h.parameter_40 = s.p40;
+    h.parameter_41 = s.p41;
+}
+
 struct position {
     std::int16_t a, b;
     auto operator<=>(const position&) const = default;
 };
 
 // Every stitch, the ends of the list, and words that no pattern reaches.
-std::vector<position> cursor_positions(int count) {
+// Sparse: both ends of the list, its second and third stitch and the middle one.
+std::vector<position> cursor_positions(int count, bool sparse) {
     std::vector<position> at;
-    for (int n = 0; n <= count; ++n) at.push_back({static_cast<std::int16_t>(n), 0});
+    for (int n = 0; n <= count; ++n)
+        if (!sparse || n < 3 || n == count / 2 || n >= count - 1) at.push_back({static_cast<std::int16_t>(n), 0});
     for (const int n : {-1, -32768, count + 1, 32767}) at.push_back({static_cast<std::int16_t>(n), 0});
     return at;
 }
 
+// Every block, the slot after the end block, and numbers that no pattern reaches, each `times` times over, so
+// that the few trailers meet every row of settings.
+std::vector<position> block_positions(int count, std::size_t times) {
+    std::vector<position> at;
+    const auto add = [&](int n) { at.insert(at.end(), times, position{static_cast<std::int16_t>(n), 0}); };
+    for (int n = 0; n <= count + 1; ++n) add(n);
+    for (const int n : {-1, 32767}) add(n);
+    return at;
+}
+
 // From every stitch: one stitch, three, and from every third up to the end code; a few reversed, negative
-// and out-of-range ends.
-std::vector<position> range_positions(int count) {
+// and out-of-range ends. Sparse: from the first two stitches, the middle one and the last two only, each
+// also up to the end code.
+std::vector<position> range_positions(int count, bool sparse) {
     std::vector<position> at;
     for (int a = 0; a < count; ++a)
-        for (const int b : {a + 1, a + 3, a % 3 == 0 ? count : a + 1})
-            if (b <= count) at.push_back({static_cast<std::int16_t>(a), static_cast<std::int16_t>(b)});
+        if (!sparse || a < 2 || a == count / 2 || a >= count - 2)
+            for (const int b : {a + 1, a + 3, sparse || a % 3 == 0 ? count : a + 1})
+                if (b <= count) at.push_back({static_cast<std::int16_t>(a), static_cast<std::int16_t>(b)});
     const position odd[] = {{2, 2},
                             {3, 1},
                             {-1, 2},
@@ -302,14 +459,21 @@ TEST(EditingPromises, ErrorsLeaveThePatternAndSuccessesSewAgain) {
         std::vector<sc_point> points(SC_POINT_CAPACITY);
 
         for (const edit_export& e : exports) {
-            std::vector<position> at(std::size(requests), position{0, 0});
-            if (e.where == place::cursor) at = cursor_positions(count);
-            if (e.where == place::range) at = range_positions(count);
+            if (np.whole_pattern_only && e.where != place::none) continue;
+            std::vector<position> at(std::max(std::size(requests), e.modes.size()), position{0, 0});
+            if (e.where == place::cursor) at = cursor_positions(count, e.sparse);
+            if (e.where == place::range) at = range_positions(count, e.sparse);
+            if (e.where == place::block) at = block_positions(p.block_count(), std::size(settings));
             // One request per position, turning through the requests, so that each position meets a
-            // different one from export to export and the sweep stays quick.
-            std::size_t turn = static_cast<std::size_t>(&e - exports);
+            // different one from export to export and the sweep stays quick. Settings and modes turn at
+            // their own pace, so that they meet every request in turn.
+            const std::size_t first_turn = static_cast<std::size_t>(&e - exports);
+            std::size_t turn = first_turn;
             for (const position& pos : at) {
+                const std::size_t k = turn - first_turn;
                 const request& r = requests[turn++ % std::size(requests)];
+                const setting& s =
+                    settings[(e.where == place::block ? k : k + k / std::size(requests)) % std::size(settings)];
                 std::copy(blocks.begin(), blocks.end(), &p.block_at(0));
                 std::copy(stitches.begin(), stitches.end(), &p.stitch_at(0));
                 std::copy(owners.begin(), owners.end(), &p.owner_at(0));
@@ -318,15 +482,22 @@ TEST(EditingPromises, ErrorsLeaveThePatternAndSuccessesSewAgain) {
                 set_request(h, points, r);
                 std::copy(points.begin(), points.end(), &p.point_at(0));
                 if (e.counts_points_only) --h.point_count;
-                h.cursor = h.range_start = pos.a;
+                if (e.reads_settings) set_setting(h, s);
+                if (!e.modes.empty()) h.*e.mode_word = e.modes[k % e.modes.size()];
+                if (e.where == place::block) {
+                    h.section_block = pos.a;
+                } else {
+                    h.cursor = h.range_start = pos.a;
+                }
                 if (e.where == place::range) {
                     h.range_end = pos.b;
                     h.range_length = static_cast<std::int16_t>(pos.b - pos.a);
                 }
+                const std::int16_t mode = h.*e.mode_word;
 
                 const std::uint16_t answer = p.call(e.fn);
                 std::string fault;
-                if (answer != 0) {
+                if (answer != 0 && (e.warning == 0 || answer != e.warning)) {
                     ++seen[e.name].errors;
                     const std::string d = where_they_part(rebuilt, state_of(p, rebuilt.block_count));
                     if (!d.empty()) fault = "error kept changes: " + d;
@@ -343,7 +514,10 @@ TEST(EditingPromises, ErrorsLeaveThePatternAndSuccessesSewAgain) {
                 std::ostringstream line;
                 line << e.name << " | " << np.name << " | at " << pos.a;
                 if (e.where == place::range) line << ".." << pos.b;
-                line << " | " << r.name << " | answer " << answer << " | " << fault;
+                line << " | " << r.name;
+                if (e.reads_settings) line << ", " << s.name;
+                if (!e.modes.empty()) line << ", mode " << mode;
+                line << " | answer " << answer << " | " << fault;
                 broken.push_back(line.str());
             }
         }
