@@ -294,8 +294,8 @@ class backward_copy {
         return ok;
     }
 
-    // Appends a block of the copy. A code 2 comes before every feed that follows sewing; the original code 2
-    // blocks, pending values and code 25 are not copied.
+    // Appends a block of the copy. A code 2 comes before every feed that follows sewing; the code 2 blocks of the
+    // pattern being copied, its pending values and its code 25 are not copied.
     status place(const block_record& r) {
         if (is_function(r, code::code_2) || is_function(r, code::code_25) || is_settings(r, subcode::pending_value))
             return ok;
