@@ -34,20 +34,11 @@ bool is_plain_function(const block_record& r) {
     return r.head == head::control && (r.code & control_bits::class_mask) == 0;
 }
 
-// The link after b, refusing the chain's end and free or deleted links.
-result<block_no> chained_next(block_no b) {
-    const auto next = chain_next_block(b);
-    if (!next) return next.error();
-    if (*next == link_tail) return no_block;
-    if (*next == link_free || *next == link_deleted) return err_chain_broken;
-    return *next;
-}
-
 // The first block after b that is not one of the 0x20-class blocks around a shape ('$', trailer, '%', '&',
 // '*'): from the last point of one shape, the first point of the next when nothing else lies between.
 result<block_no> next_past_settings_blocks(block_no b) {
     for (int steps = 0; steps < block_capacity; ++steps) {
-        const auto next = chained_next(b);
+        const auto next = chain_successor(b);
         if (!next || *next == no_block) return next;
         const block_record& r = block_at(*next);
         if (r.head != head::control || (r.code & control_bits::class_mask) != control_bits::settings_class)
@@ -59,7 +50,7 @@ result<block_no> next_past_settings_blocks(block_no b) {
 
 // The first point block of the shape that follows S: past a start back-tack block that opens it.
 result<block_no> first_point_after(block_no s) {
-    const auto k = chained_next(s);
+    const auto k = chain_successor(s);
     if (!k) return k.error();
     if (*k == no_block) return err_chain_broken;
     if (!is_start_backtack(block_at(*k))) return *k;
@@ -75,7 +66,7 @@ result<block_no> last_point_of(block_no k) {
 
 // The '*' block among the control blocks that close the shape ending at point e; no_block when it has none.
 block_no value_block_after(block_no e) {
-    const auto after = chained_next(e);
+    const auto after = chain_successor(e);
     if (!after || *after == no_block) return no_block;
     (void)memo_clear_code(memo_table::after_shape, subcode::pending_value);
     (void)memo_record_forward_code(*after, memo_table::after_shape, subcode::pending_value);
@@ -87,7 +78,7 @@ block_no value_block_after(block_no e) {
 // '*'), or e itself when none follows: where a new value block goes.
 result<block_no> last_closing_block(block_no e) {
     for (int steps = 0; steps < block_capacity; ++steps) {
-        const auto next = chained_next(e);
+        const auto next = chain_successor(e);
         if (!next) return next.error();
         if (*next == no_block) return e;
         const block_record& r = block_at(*next);
@@ -250,7 +241,7 @@ status rewrite_stitch_blocks(int first, int count, stitch_block_edit edit, on_fa
     block_no k = *s1;
     for (int steps = 0; k != *s2; ++steps) {
         if (steps == block_capacity) return err_chain_broken;
-        const auto next = chained_next(k);
+        const auto next = chain_successor(k);
         if (!next) return next.error();
         if (*next == no_block) return err_chain_broken; // the range's end was never met
         const block_no at = *next;

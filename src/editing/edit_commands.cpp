@@ -86,15 +86,6 @@ vec pair_at(int k) { return {point_at(k).x, point_at(k).y}; }
 
 result<vec> exact_difference(vec a, vec b) { return exact_vec(a.x - b.x, a.y - b.y); }
 
-// The block after b, or no_block at the chain's end. A free or deleted link is a broken chain.
-result<block_no> next_in_chain(block_no b) {
-    const auto next = chain_next_block(b);
-    if (!next) return next.error();
-    if (*next == link_tail) return no_block;
-    if (*next == link_free || *next == link_deleted) return err_chain_broken;
-    return *next;
-}
-
 bool decodes_as_feed(block_no b) { return b != no_block && decoded_block_at(b).is_feed(); }
 
 block_record code2_block() { return build_function_block(code::code_2, 0, 0); }
@@ -121,7 +112,7 @@ bool code2_in_front_of(block_no first, block_no feed) {
     result<block_no> b = first;
     for (int steps = 0; b && *b != no_block && *b != feed && steps < block_capacity; ++steps) {
         if (is_code2_block(*b)) return true;
-        b = next_in_chain(*b);
+        b = chain_successor(*b);
     }
     return false;
 }
@@ -164,7 +155,7 @@ status add_one_stitch() {
     const bool before = h.parameter_39 == 1;
     block_no q = *p;
     if (!before) {
-        const auto next = next_in_chain(*p);
+        const auto next = chain_successor(*p);
         if (!next) return next.error();
         q = *next;
     }
@@ -201,7 +192,7 @@ status delete_stitches(int first, int count) {
     // Split at both ends and delete what lies between: s stands before the deleted blocks, a after them.
     const auto s = cut_stitch_range(first, first + count);
     if (!s) return s.error();
-    const auto a = next_in_chain(*s);
+    const auto a = chain_successor(*s);
     if (!a) return a.error();
 
     h.parameter_39 = 0;
@@ -258,10 +249,10 @@ status replace_range_blocks(const block_record* blocks) {
 
     const auto range = split_stitch_range(h.range_start, h.range_end);
     if (!range) return range.error();
-    const auto after = next_in_chain(range->end);
+    const auto after = chain_successor(range->end);
     if (!after) return after.error();
     if (range->end != range->start) {
-        const auto from = next_in_chain(range->start);
+        const auto from = chain_successor(range->start);
         if (!from) return from.error();
         set_keep_value_blocks_flag(false);
         TRY(delete_chain_range(*from, range->end));
@@ -487,7 +478,7 @@ status compensate_feed(block_no position, compensation_place place, bool feed_ta
         result<block_no> b = position;
         for (int steps = 0; b && *b != no_block && steps <= block_capacity; ++steps) {
             if (decodes_as_feed(*b)) return take_move_off_feed(*b, move, true);
-            b = next_in_chain(*b);
+            b = chain_successor(*b);
         }
         return b ? status{ok} : b.code();
     }
@@ -501,7 +492,7 @@ status compensate_feed(block_no position, compensation_place place, bool feed_ta
         }
     }
     // No feed before: the pattern start moves instead.
-    const auto first = next_in_chain(0);
+    const auto first = chain_successor(0);
     if (!first) return first.code();
     if (decodes_as_feed(*first)) return take_move_off_feed(*first, move, true);
     const auto reversed = exact_difference({}, move);
@@ -516,7 +507,7 @@ status insert_code2_before_feed(block_no b) {
     if (require_sewing_at_block(b) != ok) return ok;
     const decoded_block at = decoded_block_at(b);
     if (block_at(b).head == head::control && at.code == code::code_20) return ok;
-    const auto after_b = next_in_chain(b);
+    const auto after_b = chain_successor(b);
     if (!after_b) return after_b.code();
     if (code2_in_front_of(*after_b, *n)) return ok;
     return insert_block_after(code2_block(), b).code();

@@ -35,15 +35,6 @@ constexpr int even_curve_unit_capacity = 2500;
 
 enum class output : std::uint8_t { feeds, lines, smooth_curve, polyline, even_pitch_curve };
 
-// The block after b, or no_block at the chain's end. A free or deleted link is a broken chain.
-result<block_no> next_in_chain(block_no b) {
-    const auto next = chain_next_block(b);
-    if (!next) return next.error();
-    if (*next == link_tail) return no_block;
-    if (*next == link_free || *next == link_deleted) return err_chain_broken;
-    return *next;
-}
-
 // Whether `target` lies on the chain from `from` through `to`; a chain that ends or breaks before `to` is
 // err_chain_broken.
 result<bool> chain_holds(block_no from, block_no to, block_no target) {
@@ -51,7 +42,7 @@ result<bool> chain_holds(block_no from, block_no to, block_no target) {
     for (int steps = 0; steps <= block_capacity; ++steps) {
         if (k == target) return true;
         if (k == to) return false;
-        const auto next = next_in_chain(k);
+        const auto next = chain_successor(k);
         if (!next || *next == no_block) return err_chain_broken;
         k = *next;
     }
@@ -153,7 +144,7 @@ status collect_curve_units(block_no first, block_no last) {
             end_of_step = u.last;
         }
         if (b == last) return ok;
-        const auto next = next_in_chain(end_of_step);
+        const auto next = chain_successor(end_of_step);
         if (!next) return next.error();
         if (*next == no_block) return ok;
         b = *next;
@@ -181,13 +172,13 @@ class range_conversion {
         block_no b = first;
         block_no after = no_block; // the block that follows the last one converted
         for (int steps = 0; steps <= block_capacity; ++steps) {
-            const auto next = next_in_chain(b);
+            const auto next = chain_successor(b);
             if (!next) return next.error();
             after = *next;
             bool done = b == last;
             if (unit < collected.count && collected.units[static_cast<std::size_t>(unit)].first == b) {
                 const curve_unit& u = collected.units[static_cast<std::size_t>(unit++)];
-                const auto behind = next_in_chain(u.last);
+                const auto behind = chain_successor(u.last);
                 if (!behind) return behind.error();
                 after = *behind;
                 const auto holds_last = chain_holds(u.first, u.last, last);
@@ -304,7 +295,7 @@ class range_conversion {
         block_no k = u.first;
         for (int steps = 0;; ++steps) {
             if (steps > block_capacity) return err_chain_broken;
-            const auto next = next_in_chain(k);
+            const auto next = chain_successor(k);
             if (!next) return next.error();
             if (delete_block(k) != ok) return err_chain_broken;
             if (k == u.last) break;
@@ -371,7 +362,7 @@ status check_range_blocks(block_no s, block_no e) {
         }
         if (b == e) past_e = true;
         if (b == *unit_end && past_e) return ok;
-        const auto next = next_in_chain(b);
+        const auto next = chain_successor(b);
         if (!next) return next.error();
         if (*next == no_block) return err_chain_broken;
         b = *next;
@@ -409,7 +400,7 @@ status change_line_type() {
     const auto range = split_stitch_range(first_stitch, even ? last_stitch : last_stitch + 1);
     if (!range) return range.error();
     if (!out || range->start == range->end) return ok;
-    const auto first = next_in_chain(range->start);
+    const auto first = chain_successor(range->start);
     if (!first) return first.error();
     if (*first == no_block) return ok;
 

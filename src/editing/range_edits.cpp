@@ -30,15 +30,6 @@
 namespace sc {
 namespace {
 
-// The range of header words 13 and 14 as stitch numbers, both ends included.
-result<stitch_range> header_range() {
-    const pattern_header& h = header();
-    if (h.range_start < 0) return err_failed;
-    if (h.range_end > h.stitch_count) return err_stitch_index;
-    if (h.range_end <= h.range_start) return err_not_found;
-    return stitch_range{h.range_start, h.range_end - 1};
-}
-
 vec pair_at(int k) { return {point_at(k).x, point_at(k).y}; }
 vec host_move() { return pair_at(1); }
 
@@ -82,7 +73,7 @@ struct cut_out {
 
 // The template takes the speed bits and the attributes of the range's first record.
 result<cut_out> cut_out_range(std::uint8_t kind) {
-    const auto range = header_range();
+    const auto range = header_stitch_range();
     if (!range) return range.error();
     const auto first = read_stitch_record(range->first);
     if (!first) return first.error();
@@ -157,7 +148,7 @@ struct move_setup {
 
 result<move_setup> read_move_setup() {
     move_setup m;
-    const auto range = header_range();
+    const auto range = header_stitch_range();
     if (!range) return range.error();
     m.range = *range;
     m.move = host_move();

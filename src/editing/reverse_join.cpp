@@ -23,24 +23,6 @@ namespace {
 // Each stitch of a reversed range becomes a line of one stitch: no stitch is longer than this pitch.
 constexpr std::uint16_t one_stitch_pitch = 200;
 
-// The range of header words 13 and 14 as first and last stitch; the checks every range edit makes.
-result<stitch_range> header_range() {
-    const pattern_header& h = header();
-    if (h.range_start < 0) return err_failed;
-    if (h.range_end > h.stitch_count) return err_stitch_index;
-    if (h.range_end <= h.range_start) return err_not_found;
-    return stitch_range{h.range_start, h.range_end - 1};
-}
-
-// The block after b, or no_block at the chain's end. A free or deleted link is a broken chain.
-result<block_no> next_in_chain(block_no b) {
-    const auto next = chain_next_block(b);
-    if (!next) return next.error();
-    if (*next == link_tail) return no_block;
-    if (*next == link_free || *next == link_deleted) return err_chain_broken;
-    return *next;
-}
-
 bool is_block(block_no b) { return b != 0 && b != no_block; }
 
 bool decodes_as_feed(block_no b) { return is_block(b) && decoded_block_at(b).is_feed(); }
@@ -80,7 +62,7 @@ status place_block(block_no& position, const block_record& record) {
 // The feed block directly behind `position`, deleted; answers its move, (0, 0) when no feed follows. The
 // blocks after it keep their place when a feed of that move is put back.
 result<vec> take_following_feed(block_no position) {
-    const auto next = next_in_chain(position);
+    const auto next = chain_successor(position);
     if (!next) return next.error();
     if (!decodes_as_feed(*next)) return vec{};
     const decoded_block d = decoded_block_at(*next);
@@ -192,7 +174,7 @@ struct reversal {
 } // namespace
 
 status reverse_range() {
-    const auto range = header_range();
+    const auto range = header_stitch_range();
     if (!range) return range.error();
     const auto moved = sum_moves_in_range(range->first, range->last);
     if (!moved) return moved.error();
@@ -202,7 +184,7 @@ status reverse_range() {
     // One feed from where the feed block before the range began to the end of the range. That block goes;
     // the range's own blocks go after it, their value blocks with them.
     block_no s = ends->start;
-    const auto first = next_in_chain(s);
+    const auto first = chain_successor(s);
     if (!first) return first.error();
     const auto before = take_preceding_feed(s);
     if (!before) return before.error();
@@ -319,7 +301,7 @@ status merge_into_point(block_no first, block_no p, merged_point which, vec move
         if (!before) return before.error();
         survivor = *before;
     } else {
-        const auto next = next_in_chain(p);
+        const auto next = chain_successor(p);
         if (!next) return next.error();
         survivor = *next;
     }
@@ -411,7 +393,7 @@ status join_before_range(vec move) {
         const auto end = find_shape_end(*first);
         if (!end) return end.error();
         memo_clear_all(memo_table::after_shape);
-        const auto after_end = next_in_chain(end->end);
+        const auto after_end = chain_successor(end->end);
         if (!after_end) return after_end.error();
         if (is_block(*after_end)) memo_record_forward(*after_end, memo_table::after_shape);
         memo_clear_all(memo_table::before_shape);

@@ -24,10 +24,7 @@ namespace {
 // An internal code handed to the host as it is, where the export answers it unmapped.
 constexpr host_code raw(status s) { return static_cast<host_code>(s); }
 
-constexpr host_code host_above_maximum = SC_RESULT_ABOVE_MAXIMUM;
-constexpr host_code host_below_minimum = SC_RESULT_BELOW_MINIMUM;
 constexpr host_code host_too_long = SC_RESULT_STITCH_TOO_LONG;
-constexpr host_code host_zero_move = SC_RESULT_ZERO_MOVE;
 constexpr host_code host_no_move_before = SC_RESULT_NO_MOVE_BEFORE;
 constexpr host_code host_no_move_after = SC_RESULT_NO_MOVE_AFTER;
 

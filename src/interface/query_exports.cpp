@@ -25,8 +25,6 @@ namespace {
 // An internal code handed to the host as it is, where the export answers it unmapped.
 constexpr host_code raw(status s) { return static_cast<host_code>(s); }
 
-constexpr host_code host_not_a_stitch = SC_RESULT_NOT_A_STITCH;
-
 // The split flag of tkx_stno2kno2: whether a split at the stitch would cut its shape.
 constexpr std::uint16_t split_would_cut = 0;
 constexpr std::uint16_t split_cuts_nothing = 0xFFFF;

@@ -17,13 +17,9 @@ using namespace sc;
 
 namespace {
 
-constexpr host_code host_below_minimum = SC_RESULT_BELOW_MINIMUM;
-constexpr host_code host_above_maximum = SC_RESULT_ABOVE_MAXIMUM;
 constexpr host_code host_pitch_too_short = SC_RESULT_STITCH_TOO_SHORT;
 constexpr host_code host_pitch_too_long = SC_RESULT_STITCH_TOO_LONG;
 constexpr host_code host_point_list_full = SC_RESULT_POINT_LIST_FULL;
-constexpr host_code host_zero_move = SC_RESULT_ZERO_MOVE;
-constexpr host_code host_not_a_stitch = SC_RESULT_NOT_A_STITCH;
 constexpr host_code host_not_a_move = SC_RESULT_NOT_A_MOVE;
 constexpr host_code host_no_move_at_end = SC_RESULT_NO_MOVE_BEFORE;
 

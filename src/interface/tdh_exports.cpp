@@ -20,8 +20,6 @@ using namespace sc;
 
 namespace {
 
-constexpr host_code host_above_maximum = SC_RESULT_ABOVE_MAXIMUM;
-constexpr host_code host_below_minimum = SC_RESULT_BELOW_MINIMUM;
 constexpr host_code host_single_stitch_shape = SC_RESULT_SINGLE_STITCH_SHAPE;
 
 constexpr int widest_offset = 200;

@@ -26,10 +26,6 @@ using namespace sc;
 
 namespace {
 
-constexpr host_code host_above_maximum = SC_RESULT_ABOVE_MAXIMUM;
-constexpr host_code host_below_minimum = SC_RESULT_BELOW_MINIMUM;
-constexpr host_code host_zero_move = SC_RESULT_ZERO_MOVE;
-
 // An internal code handed to the host as it is, where the export answers it unmapped.
 constexpr host_code raw(status s) { return static_cast<host_code>(s); }
 

@@ -59,15 +59,6 @@ constexpr bool is_function(const block_record& r, std::uint8_t code) {
     return r.head == head::control && r.code == code;
 }
 
-// The block after b; no_block at the tail. A free or deleted link breaks the chain.
-result<block_no> next_block(block_no b) {
-    const auto link = chain_next_block(b);
-    if (!link) return link.error();
-    if (*link == link_tail) return no_block;
-    if (*link == link_free || *link == link_deleted || *link >= block_capacity) return err_chain_broken;
-    return *link;
-}
-
 // The block before b, 0 when it has none.
 block_no block_before(block_no b) {
     const auto p = chain_predecessor(b);
@@ -239,7 +230,7 @@ result<collected_pass> collect_pass(block_no b, collect_mode mode) {
         const std::uint8_t attribute = attribute_of(*r);
         set_point_move(count, {r->body.movement.dx, r->body.movement.dy});
         point_attributes[at(count)] = attribute;
-        const auto next = next_block(point);
+        const auto next = chain_successor(point);
         if (!next) return next.error();
         if (mode == collect_mode::relinked) {
             block_record copy = *r;
@@ -262,7 +253,7 @@ result<collected_pass> collect_pass(block_no b, collect_mode mode) {
     if (trailer->block) {
         out.width = trailer->record.body.trailer.offset_width;
         out.passes = trailer->record.body.trailer.passes;
-        const auto behind = next_block(*trailer->block);
+        const auto behind = chain_successor(*trailer->block);
         if (!behind) return behind.error();
         if (!chain_unlink(*trailer->block)) return err_failed;
         after = *behind;
@@ -280,7 +271,7 @@ result<collected_pass> collect_pass(block_no b, collect_mode mode) {
     save_points(point_area::b, static_cast<std::int16_t>(out.count + 1));
 
     // One end back-tack or overlap block stays with the first pass.
-    const auto kept = next_block(position);
+    const auto kept = chain_successor(position);
     if (!kept) return kept.error();
     if (*kept != no_block) {
         if (!decode_block_to_current(*kept)) return err_chain_broken;
@@ -364,7 +355,7 @@ result<std::uint16_t> pitch_of_section(const block_record& section, block_no tra
 result<block_no> block_after_shape(block_no b) {
     const auto end = find_shape_end(b);
     if (!end) return end.error();
-    return next_block(end->end);
+    return chain_successor(end->end);
 }
 
 // ---- connections of a multiple section ------------------------------------------------------------------
@@ -539,7 +530,7 @@ result<moved_section> copy_section_clear_joined_flag(block_no b, rebuild_fn rebu
         const auto r = get_block(point);
         if (!r) return r.error();
         if (!is_movement(*r)) return err_chain_broken;
-        const auto next = next_block(point);
+        const auto next = chain_successor(point);
         if (!next) return next.error();
         block_record copy = *r;
         copy.code &= static_cast<std::uint8_t>(~move_bits::joined);
@@ -811,7 +802,7 @@ section_block find_next_section_block(block_no from, section_selector selector) 
         const auto r = get_block(b);
         if (!r) break;
         if (is_movement(*r) && selected(selector, section_of(*r))) return {b, section_of(*r)};
-        const auto next = next_block(b);
+        const auto next = chain_successor(b);
         if (!next) break;
         b = *next;
     }
@@ -855,7 +846,7 @@ status expand_all_sections(rebuild_fn rebuild) {
             from = step->resume;
             continue;
         }
-        const auto next = next_block(found.block);
+        const auto next = chain_successor(found.block);
         if (!next || *next == no_block) return ok;
         from = *next;
     }

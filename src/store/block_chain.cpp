@@ -243,6 +243,14 @@ result<block_no> chain_find_link(block_no v, int start) {
     return found(first_with_link(v, start));
 }
 
+result<block_no> chain_successor(block_no b) {
+    const auto link = chain_next_block(b);
+    if (!link) return link.error();
+    if (*link == link_tail) return no_block;
+    if (*link == link_free || *link == link_deleted || *link >= block_capacity) return err_chain_broken;
+    return *link;
+}
+
 result<block_no> lowest_free_slot() { return found(free_slots.first_from(0)); }
 result<block_no> chain_tail() { return found(first_with_link(link_tail, 0)); }
 

@@ -36,6 +36,9 @@ void chain_link_sequential(int count);
 // err_block_buffer_full for i outside 0..19999; err_failed when v, read as a signed 16-bit number, exceeds
 // the block capacity (link_tail and link_deleted are accepted).
 [[nodiscard]] status chain_set_link(int i, block_no v);
+// The block after b: no_block at the tail, err_chain_broken at a free or deleted link or one beyond the
+// table, so that a walk over the chain never mistakes a damaged link for a block.
+[[nodiscard]] result<block_no> chain_successor(block_no b);
 // The lowest slot from `start` whose link is v: the lowest free slot for link_free, the tail for link_tail,
 // the predecessor for a block number. err_failed when there is none or `start` is negative.
 [[nodiscard]] result<block_no> chain_find_link(block_no v, int start);

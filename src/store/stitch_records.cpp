@@ -44,6 +44,14 @@ constexpr std::int16_t code29_parameter_limit = 4;
 
 } // namespace
 
+result<stitch_range> header_stitch_range() {
+    const pattern_header& h = header();
+    if (h.range_start < 0) return err_failed;
+    if (h.range_end > h.stitch_count) return err_stitch_index;
+    if (h.range_end <= h.range_start) return err_not_found;
+    return stitch_range{h.range_start, h.range_end - 1};
+}
+
 status check_stitch_index(int n) {
     if (n >= stitch_capacity) return err_stitch_index;
     if (n < 0) return err_failed;

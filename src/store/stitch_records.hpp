@@ -31,6 +31,10 @@ struct stitch_entry {
     constexpr std::uint8_t code() const { return code_byte & code::mask; }
 };
 
+// Stitches header word 13 up to header word 14 (exclusive) as a range, both ends included: err_failed for a
+// negative start, err_stitch_index for an end beyond the stitch count, err_not_found for an empty range.
+[[nodiscard]] result<stitch_range> header_stitch_range();
+
 // Every index check of the stitch list: err_stitch_index at or above the capacity, err_failed below 0.
 [[nodiscard]] status check_stitch_index(int n);
 
