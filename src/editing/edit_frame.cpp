@@ -162,7 +162,6 @@ std::uint16_t& code19_setting() { return code19_word; }
 bool pending_value_reemit_flag() { return reemit_pending_value; }
 void set_pending_value_reemit_flag(bool on) { reemit_pending_value = on; }
 
-bool keep_value_blocks_flag() { return keep_value_blocks; }
 void set_keep_value_blocks_flag(bool keep) { keep_value_blocks = keep; }
 
 result<block_no> find_block_of_stitch(int n) {

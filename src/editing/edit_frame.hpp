@@ -73,7 +73,6 @@ void set_pending_value_reemit_flag(bool on);
 
 // When set, delete_chain_range keeps the pending-value blocks of its range chained. Callers set it before
 // each call.
-bool keep_value_blocks_flag();
 void set_keep_value_blocks_flag(bool keep);
 
 // The first block of the shape that made stitch n: its first point block, even when a start back-tack
