@@ -2,6 +2,7 @@
 #include "exchange/drawing_merge.hpp"
 
 #include "editing/edit_frame.hpp"
+#include "frame/operation_frame.hpp"
 #include "frame/rollback.hpp"
 #include "store/block_buffer.hpp"
 #include "store/block_codec.hpp"
@@ -79,6 +80,9 @@ status merge_short_stitches(int limit) {
     snapshot_block_buffer();
     snapshot_link_table();
     mark_short_stitch_runs(limit);
+    // Every later rebuild closes the nearly closed curves that the runs became; closed now, the stitch list
+    // made here is the one those rebuilds make.
+    (void)snap_closed_shapes(header().block_count);
     // Nothing between the snapshot and a restore rewrites the block buffer in chain order, which would
     // overwrite the block snapshot's area.
     const status s = finish_edit(ok, without_return_feed);

@@ -25,10 +25,12 @@ class update_file {
   public:
     explicit update_file(const char* path) : file_(path != nullptr ? std::fopen(path, "r+b") : nullptr) {}
     ~update_file() {
-        if (file_ != nullptr) std::fclose(file_);
+        if (file_ != nullptr) (void)std::fclose(file_); // only after a failure, which is already answered
     }
     update_file(const update_file&) = delete;
     update_file& operator=(const update_file&) = delete;
+    update_file(update_file&&) = delete;
+    update_file& operator=(update_file&&) = delete;
 
     bool is_open() const { return file_ != nullptr; }
     bool read(void* to, std::size_t bytes) { return std::fread(to, 1, bytes, file_) == bytes; }
@@ -68,7 +70,8 @@ host_code reload_pattern_file(const char* path) {
     const std::uint32_t block_bytes = u32_at(file_header, file_header_at::block_bytes);
     if (block_bytes > block_buffer_bytes) return host_block_buffer_full; // refused before a byte is read
     header().block_count = static_cast<std::int16_t>(block_bytes / sizeof(block_record));
-    if (header().block_count == 0) return host_file_no_blocks;
+    // Record 0 only heads the chain and is never sewn: a file needs a block after it.
+    if (header().block_count < 2) return host_file_no_blocks;
     if (!file.read(bound().blocks, block_bytes)) return host_file_short;
 
     if (const status built = build_pattern_from_blocks(header().block_count); built != ok) return map_error_code(built);

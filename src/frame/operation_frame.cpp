@@ -88,7 +88,8 @@ std::int16_t count_blocks_to_end() {
 snap_result snap_closed_shapes(std::int16_t n) {
     snap_result out;
     const int end = std::min<int>(n, block_capacity) - 1; // the block that the shapes must end before
-    for (int first = 0; first < end; ++first) {
+    // Record 0 heads the chain and is never sewn, whatever it holds: no shape starts there.
+    for (int first = 1; first < end; ++first) {
         if (!is_multi_point_stitch_block(block_at(first))) continue;
         // The points run up to the first movement block that ends a shape; control blocks between them
         // carry no move. Each shape is looked at once, from its first point.

@@ -43,7 +43,7 @@ struct snap_result {
     bool changed = false;   // a last point was corrected in place
     bool last_open = false; // the buffer ended inside a multi-point shape
 };
-// Closes every smooth curve, polyline and even-pitch curve among blocks 0..n-1 whose moves sum to less than
+// Closes every smooth curve, polyline and even-pitch curve among blocks 1..n-1 whose moves sum to less than
 // the closing tolerance, by taking the sum off its last point. Each shape is looked at once, from its first
 // point.
 snap_result snap_closed_shapes(std::int16_t n);
