@@ -29,11 +29,11 @@ struct byte_range {
     std::size_t count;
 };
 constexpr std::array kept_header_ranges{
-    byte_range{offsetof(pattern_header, point_count), 2},
-    byte_range{offsetof(pattern_header, pitch), 2},
-    byte_range{offsetof(pattern_header, zigzag_width), 4 * 2},
-    byte_range{offsetof(pattern_header, repeat_count), 2 * 2},
-    byte_range{offsetof(pattern_header, start_backtack_count), 6 * 2},
+    byte_range{offsetof(pattern_header, point_count), sizeof(std::int16_t)},
+    byte_range{offsetof(pattern_header, pitch), sizeof(std::int16_t)},
+    byte_range{offsetof(pattern_header, zigzag_width), 4 * sizeof(std::int16_t)},
+    byte_range{offsetof(pattern_header, repeat_count), 2 * sizeof(std::int16_t)},
+    byte_range{offsetof(pattern_header, start_backtack_count), 6 * sizeof(std::int16_t)},
     byte_range{offsetof(pattern_header, tension_mode), 9},
 };
 static_assert(offsetof(pattern_header, point_count) == 8 && offsetof(pattern_header, pitch) == 12);
@@ -54,18 +54,17 @@ struct edit_settings {
     std::uint16_t shape_pitch = 0;
     std::uint16_t zigzag_pitch = 0;
     std::uint16_t insert_code_kind = 0;
-    std::uint16_t code19_setting = 0;
 };
 
 struct edit_state {
-    std::array<std::uint8_t, kept_header_bytes> header;
+    std::array<std::uint8_t, kept_header_bytes> header{};
     edit_settings settings;
-    std::array<point, point_capacity> points;
+    std::array<point, point_capacity> points{};
 };
 
-edit_state saved_state;
+// Value-initialised, so that it is zero from load time without a dynamic initialiser.
+edit_state saved_state{};
 std::uint16_t insert_code = 0;
-std::uint16_t code19_word = 0;
 bool reemit_pending_value = false;
 bool keep_value_blocks = false;
 
@@ -137,7 +136,7 @@ void save_edit_state() {
         std::memcpy(saved_state.header.data() + at, header_bytes() + r.first, r.count);
         at += r.count;
     }
-    saved_state.settings = {shape_type(), shape_pitch(), zigzag_pitch_setting(), insert_code, code19_word};
+    saved_state.settings = {shape_type(), shape_pitch(), zigzag_pitch_setting(), insert_code};
     std::copy_n(bound().points, point_capacity, saved_state.points.begin());
 }
 
@@ -152,12 +151,10 @@ void restore_edit_state() {
     shape_pitch() = s.shape_pitch;
     zigzag_pitch_setting() = s.zigzag_pitch;
     insert_code = s.insert_code_kind;
-    code19_word = s.code19_setting;
     std::copy(saved_state.points.begin(), saved_state.points.end(), bound().points);
 }
 
 std::uint16_t& insert_code_kind() { return insert_code; }
-std::uint16_t& code19_setting() { return code19_word; }
 
 bool pending_value_reemit_flag() { return reemit_pending_value; }
 void set_pending_value_reemit_flag(bool on) { reemit_pending_value = on; }
@@ -174,14 +171,13 @@ result<block_no> find_block_of_stitch(int n) {
     const block_no b = *made;
 
     // A block that owns nothing and is no shape's last stitch point lies inside a shape whose records the
-    // blocks after it own; the chain must go on there.
+    // blocks after it own, so the links after it must be sound. The chain may end there: while an edit runs,
+    // a feed that owns nothing can be its last block.
     decoded_block d;
     decode_block(block_at(b), d);
     const bool last_stitch_point = d.is_stitch() && d.attribute == point_attribute::last;
-    if (!last_stitch_point && !find_owner_range(b)) {
-        const auto next = find_next_movement_block(b, walk_mode::owners);
-        if (!next) return err_failed;
-    }
+    if (!last_stitch_point && !find_owner_range(b) && !find_next_movement_block(b, walk_mode::owners))
+        return err_failed;
 
     const auto start = find_section_start(b);
     if (!start) return err_failed;

@@ -62,10 +62,9 @@ status in_edit_frame(Edit edit) {
 void save_edit_state();
 void restore_edit_state();
 
-// Settings that live as long as an edit and are part of the edit state: the function code that the
-// code-insert command copies from header word 8, and the one word a code-19 insertion sets.
+// A setting that lives as long as an edit and is part of the edit state: the function code that the
+// code-insert command copies from header word 8.
 std::uint16_t& insert_code_kind();
-std::uint16_t& code19_setting();
 
 // Set by begin_edit: the split code copies a remembered pending-value block once, then clears it.
 bool pending_value_reemit_flag();

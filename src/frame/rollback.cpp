@@ -19,14 +19,15 @@ link_table saved_links;
 
 // The pattern as a command found it; see save_whole_pattern.
 struct whole_pattern {
-    std::array<block_record, block_capacity> blocks;
-    link_table links;
-    std::int16_t block_count;
-    block_no tail;
-    block_no edit_cursor;
+    std::array<block_record, block_capacity> blocks{};
+    link_table links{};
+    std::int16_t block_count = 0;
+    block_no tail = 0;
+    block_no edit_cursor = 0;
     vec needle;
 };
-whole_pattern saved_pattern;
+// Value-initialised, so that it is zero from load time without a dynamic initialiser.
+whole_pattern saved_pattern{};
 
 constexpr std::size_t block_buffer_bytes = block_capacity * sizeof(block_record);
 static_assert(block_buffer_bytes <= image_work_bytes);
