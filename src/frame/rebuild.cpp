@@ -52,7 +52,7 @@ void reset_counts_for_build() {
 // and the file describe. Bytes 16-23 of the file header keep what was loaded, so that a pattern file
 // rewritten from this build carries them back.
 void init_pattern_state() {
-    (void)mark_feed_corners();
+    if (!feed_corners_settled()) (void)mark_feed_corners();
     const std::int16_t stitches = header().stitch_count < 1 ? std::int16_t{0} : header().stitch_count;
     const auto tail = chain_tail();
     const bool has_blocks = tail && *tail != 0;

@@ -20,6 +20,10 @@ namespace {
 constexpr int small_feed = 4;      // a feed below this in both axes has no direction of its own
 constexpr std::uint8_t code_8 = 8; // ends the marking and the list as the end codes do
 
+// Whether the last marking ran to the end of its compaction and took nothing out: then a second marking
+// would find the same feed runs and write the same records again.
+bool settled = false;
+
 bool is_small(vec v) { return std::abs(v.x) < small_feed && std::abs(v.y) < small_feed; }
 
 // Codes that stop the marking (the end of what the machine sews).
@@ -33,6 +37,15 @@ status mark_before(int i) {
     return write_stitch_record(i - 1, code::feed_end, e->xy, e->quality);
 }
 
+// Both passes look at a record in place, as a checked index: the code, and the move of a stitch or a feed,
+// which is its dx and dy whatever the record holds else. Only a record that is written again is read in full.
+result<const stitch_record*> record_in_place(int i) {
+    TRY(check_stitch_index(i));
+    return &stitch_at(i);
+}
+
+vec move_of(const stitch_record& r) { return {r.dx, r.dy}; }
+
 enum class walk_state : std::uint8_t { outside, inside };
 
 // The first pass: answers whether an end code stopped it before the end of the list.
@@ -40,10 +53,10 @@ result<bool> mark_corners(int count) {
     walk_state state = walk_state::outside;
     vec reference;
     for (int i = 0; i < count; ++i) {
-        const auto e = read_stitch_record(i);
-        if (!e) return e.error();
-        const std::uint8_t c = e->code();
-        const vec d = e->xy;
+        const auto r = record_in_place(i);
+        if (!r) return r.error();
+        const std::uint8_t c = (*r)->code & code::mask;
+        const vec d = move_of(**r); // read for feeds only
         if (state == walk_state::outside) {
             if (code::is_feed(c)) {
                 reference = d;
@@ -80,17 +93,20 @@ status compact_list(int count) {
     int j = 0;
     int i = 0;
     while (i < count) {
-        const auto e = read_stitch_record(i);
-        if (!e) return e.error();
+        const auto r = record_in_place(i);
+        if (!r) return r.error();
+        const std::uint8_t code_byte = (*r)->code;
         ++i;
-        if (e->code() == code::stitch && e->xy.is_zero()) continue;
+        if ((code_byte & code::mask) == code::stitch && move_of(**r).is_zero()) continue;
         // Until the first removal every record already stands where it belongs, as the writer made it.
         if (j != i - 1) {
+            const auto e = read_stitch_record(i - 1);
+            if (!e) return e.error();
             owner_record_at(j) = owner_record_at(i - 1);
             TRY(write_stitch_record(j, e->code_byte, e->xy, e->quality));
         }
         ++j;
-        if (stops_marking(e->code_byte)) break;
+        if (stops_marking(code_byte)) break;
     }
     const int removed = i - j;
     if (removed > 0) {
@@ -98,6 +114,7 @@ status compact_list(int count) {
         std::fill(&owner_record_at(table_end - removed + 1), &owner_record_at(table_end) + 1, last_record);
     }
     header().stitch_count = static_cast<std::int16_t>(j);
+    settled = removed == 0;
     return ok;
 }
 
@@ -113,9 +130,11 @@ bool feed_turn_test_15deg(vec before, vec after) {
 }
 
 status mark_feed_corners() {
+    settled = false;
     const int count = header().stitch_count;
     if (count <= 0) {
         header().stitch_count = 0;
+        settled = true;
         return ok;
     }
     const auto stopped = mark_corners(count);
@@ -123,5 +142,7 @@ status mark_feed_corners() {
     TRY(compact_list(count));
     return *stopped ? status{err_failed} : ok;
 }
+
+bool feed_corners_settled() { return settled; }
 
 } // namespace sc

@@ -22,4 +22,9 @@ bool feed_turn_test_15deg(vec before, vec after);
 // compacted), or the first read or write error (the records rewritten so far stay).
 [[nodiscard]] status mark_feed_corners();
 
+// Whether another mark_feed_corners on the list as the last one left it would change nothing: true when that
+// one compacted nothing away. Zero stitches taken out can bring feeds together into one run, which a second
+// marking measures anew.
+bool feed_corners_settled();
+
 } // namespace sc

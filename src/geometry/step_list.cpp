@@ -83,6 +83,16 @@ step_division compute_step_division(std::uint8_t code, std::int16_t pitch, vec m
     return {static_cast<float>(move.x) / parts, static_cast<float>(move.y) / parts, n};
 }
 
+// A move that the division would give one step: the step is the move, and it needs no division. Within
+// |x| + |y| <= 2048 the squares and their sum are exact in single precision, so the length is at most
+// |x| + |y|; at most the pitch, it makes trunc(length / pitch + 0.7) one, and at most the limit, it keeps it
+// one.
+bool fits_one_step(std::uint8_t code, std::int16_t pitch, vec move) {
+    constexpr int exact_squares = 2048;
+    const int taxicab = std::abs(move.x) + std::abs(move.y);
+    return taxicab <= exact_squares && taxicab <= pitch && taxicab <= step_limit(code);
+}
+
 // The vector `width` away from the line of `move`, on its right (dy, -dx) for a positive width, as
 // (ox, oy) with the side point at (+ox, -oy); err_chain_broken for a zero move.
 result<vecf> perpendicular_vector(std::int16_t width, vec move) {
@@ -126,6 +136,11 @@ std::span<vec, step_list_capacity> step_list() { return steps; }
 
 status divide_move_into_steps(std::uint8_t code, std::int16_t pitch, vec move, std::int16_t& count) {
     if (pitch < 1) return err_stitch_too_short;
+    if (fits_one_step(code, pitch, move)) {
+        if (count + 1 > run_step_limit) return err_too_many_steps;
+        if (!move.is_zero()) entry(count++) = move;
+        return ok;
+    }
     const step_division d = compute_step_division(code, pitch, move);
     if (d.count + count > run_step_limit) return err_too_many_steps;
     carried_parts parts(move, d.step_x, d.step_y, d.count);

@@ -168,7 +168,6 @@ void store_point(int k, const block_record& b, bool corner_numbered) {
             default: break;
             }
             if ((b.code & move_bits::joined) != 0) s.shape_flags |= shape_flag::joined;
-            if ((b.head & head::zigzag) != 0) s.shape_flags |= shape_flag::zigzag;
         }
         const point_signature first = signature_of(b);
         if (steps_owner_per_segment(s.letter)) {
@@ -186,6 +185,9 @@ void store_point(int k, const block_record& b, bool corner_numbered) {
             if (attribute_of(block_at(w.at)) != point_attribute::last) return err_point_list_full;
         }
     }
+    // A zigzag-flagged feed sews no zigzag, but its trailer still sets the zigzag type and pitch that later
+    // zigzag shapes without a trailer of their own sew with.
+    if (s.letter != letter::single_stitch && (b.head & head::zigzag) != 0) s.shape_flags |= shape_flag::zigzag;
     header().point_count = static_cast<std::int16_t>(count);
     s.point_count = static_cast<std::uint16_t>(count);
     return ok;
@@ -436,6 +438,9 @@ status regenerate_stitch_list() {
     {
         const correspondence_switch_guard unstamped{table_switch::suspended};
         (void)mark_feed_corners();
+        // A zero stitch taken out can join two feed runs into one with a corner of its own; a second
+        // marking settles that, so the list is what every later rebuild makes of the same blocks.
+        if (!feed_corners_settled()) (void)mark_feed_corners();
     }
     return r;
 }

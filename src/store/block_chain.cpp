@@ -222,8 +222,14 @@ void chain_clear() {
 void chain_link_sequential(int count) {
     chain_clear();
     count = std::min(count, block_capacity);
-    for (int i = 0; i + 1 < count; ++i) write_link(i, static_cast<block_no>(i + 1));
-    if (count > 0) write_link(count - 1, link_tail);
+    // What write_link would do, slot by slot: each link value has just this one slot in its list.
+    for (int i = 0; i < count; ++i) {
+        const block_no next = i + 1 < count ? static_cast<block_no>(i + 1) : link_tail;
+        links[at(i)] = next;
+        free_slots.erase(i);
+        first_with[at(list_of(next))] = entry(i);
+        next_with[at(i)] = end_of_list;
+    }
 }
 
 result<block_no> chain_next_block(int i) {

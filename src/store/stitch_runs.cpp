@@ -62,10 +62,11 @@ result<int> insert_feed_run_after_sewing(int n, int p, std::span<const vec> step
 
 result<vec> sum_moves_in_range(int first, int last) {
     vec sum;
+    // A move's record holds its move in dx and dy, so the records are read in place.
     for (int k = first; k <= last; ++k) {
-        const auto e = read_stitch_record(k);
-        if (!e) return e.error();
-        if (code::is_move(e->code())) sum += e->xy;
+        TRY(check_stitch_index(k));
+        const stitch_record& r = stitch_at(k);
+        if (code::is_move(r.code & code::mask)) sum += vec{r.dx, r.dy};
     }
     return sum;
 }

@@ -22,16 +22,18 @@ std::string text(vec v) { return std::to_string(v.x) + "," + std::to_string(v.y)
 
 TEST(StepList, DivisionCountRoundsAtSevenTenthsAndRespectsTheLimit) {
     struct row {
-        std::uint8_t code;
-        std::int16_t pitch;
+        std::uint8_t code{};
+        std::int16_t pitch{};
         vec move;
-        std::int16_t n;
+        std::int16_t n{};
     };
     const row rows[] = {
         {code::stitch, 30, {100, 0}, 4},    // 3.33 + 0.7
         {code::stitch, 40, {100, 0}, 3},    // 2.5 + 0.7
         {code::stitch, 30, {10, 0}, 1},     // 0.33 + 0.7
         {code::stitch, 200, {200, 0}, 1},   // the longest stitch
+        {code::stitch, 20, {12, -8}, 1},    // 0.72 + 0.7: a move no longer than the pitch is its own step
+        {code::stitch, 20, {20, 20}, 2},    // 1.41 + 0.7: neither axis is past the pitch, the length is
         {code::feed, 120, {500, 0}, 5},     // 4 from the rounding, but 125 is longer than a feed step
         {code::feed_end, 120, {121, 0}, 2}, // 1.01 + 0.7
         {code::stitch, 255, {0, 250}, 2},   // 250 is longer than the longest stitch
@@ -85,6 +87,15 @@ TEST(StepList, DivisionRefusesTooManyStepsWithoutAppending) {
     EXPECT_EQ(divide_move_into_steps(code::stitch, 1, {1, 1}, count), err_too_many_steps); // 4001, one step
     EXPECT_EQ(count, 3999);
     EXPECT_EQ(step_list()[3999], (vec{7, 7}));
+
+    // A move of one step is refused the same way, and fills the last entry.
+    count = 4000;
+    EXPECT_EQ(divide_move_into_steps(code::stitch, 20, {7, 2}, count), err_too_many_steps);
+    EXPECT_EQ(count, 4000);
+    count = 3999;
+    ASSERT_EQ(divide_move_into_steps(code::stitch, 20, {7, 2}, count), ok);
+    EXPECT_EQ(count, 4000);
+    EXPECT_EQ(step_list()[3999], (vec{7, 2}));
 
     // 46341 steps would wrap a 16-bit count.
     EXPECT_EQ(divide_move(code::stitch, 1, {32767, 32767}).code(), err_too_many_steps);
@@ -156,8 +167,8 @@ TEST(StepList, RotationStepsFollowTheTruncatedPointsAndCloseOnTheEnd) {
 TEST(StepList, ClosedShapeNeedsSumsBelowFiveAndTwoMoves) {
     struct row {
         vec sum;
-        std::int16_t count;
-        bool closed;
+        std::int16_t count{};
+        bool closed{};
     };
     const row rows[] = {
         {{2, -2}, 3, true}, {{3, 2}, 3, false}, {{0, 0}, 1, false}, {{-4, 0}, 2, true}, {{0, 5}, 2, false},
