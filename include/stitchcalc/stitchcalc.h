@@ -8,7 +8,10 @@
  *   points    the point list, SC_POINT_CAPACITY pairs;
  *   header    the pattern header, 100 bytes of counts, cursors and parameters.
  * All buffers are little-endian and need no alignment. The library keeps no pattern between calls; a host
- * serialises its calls across threads. Every export answers a 16-bit result: 0, or an SC_RESULT_* code.
+ * serialises its calls across threads. Every export answers a 16-bit result: 0, or an SC_RESULT_* code; the
+ * few that answer a number or an internal code instead say so below.
+ * Arcs and circles take their step angle from the C runtime's acos: where a sweep is an exact multiple of
+ * that angle, a runtime whose acos differs in the last bit sews one stitch more or fewer.
  *
  * This header is valid C99 and C++.
  */
@@ -246,18 +249,18 @@ enum {
     SC_RESULT_BELOW_MINIMUM = 53,
     SC_RESULT_STITCH_LIST_FULL = 55,
     SC_RESULT_BLOCK_BUFFER_FULL = 56,
-    SC_RESULT_OUTSIDE_AREA = 57,
+    SC_RESULT_OUTSIDE_AREA = 57, /* never answered: no sewing area is checked */
     SC_RESULT_STITCH_TOO_SHORT = 58,
     SC_RESULT_STITCH_TOO_LONG = 59,
     SC_RESULT_CODE6_TWICE = 60,
     SC_RESULT_STEP_LIST_FULL = 64,
-    SC_RESULT_STREAM_SIZE = 66,
+    SC_RESULT_STREAM_SIZE = 66, /* never answered */
     SC_RESULT_FLOAT_RANGE = 67,
     SC_RESULT_OFFSET_FAILED = 70,
     SC_RESULT_NOT_SEWING = 72,
-    SC_RESULT_CODE_REPEATED = 73,
+    SC_RESULT_CODE_REPEATED = 73, /* never answered */
     SC_RESULT_CODE6_NOT_AFTER_FEED = 74,
-    SC_RESULT_END_AFTER_STITCH = 75,
+    SC_RESULT_END_AFTER_STITCH = 75, /* never answered */
     SC_RESULT_NO_CIRCLE = 76,
     SC_RESULT_OVERLAP_NOT_ALLOWED = 77,
     SC_RESULT_TOO_MANY_STEPS = 82,
@@ -286,7 +289,7 @@ enum {
     SC_RESULT_FILE_SHORT = 1002,
     SC_RESULT_FILE_WRITE = 1003,
     SC_RESULT_FILE_NO_BLOCKS = 1004,
-    SC_RESULT_HOOK_FAILED = 0xC00A,
+    SC_RESULT_HOOK_FAILED = 0xC00A,      /* never answered */
     SC_RESULT_LINE_TYPE_WARNING = 0xFFD4 /* success, but a continuation run was cut */
 };
 
@@ -385,8 +388,9 @@ SC_API uint16_t SC_CALL td_vu2uu(uint32_t ignored, sc_stitch_record* destination
  * length that is no multiple of 16 reads its last bytes into the start of one more record, which the pattern
  * does not count.
  * Answers: 0; SC_RESULT_FILE_OPEN (1000); SC_RESULT_FILE_SHORT (1002) for a file shorter than its header
- * states; SC_RESULT_FILE_NO_BLOCKS (1004) for a byte length below 16; SC_RESULT_BLOCK_BUFFER_FULL (56) for a
- * byte length above 320000, before anything is read into the block buffer; SC_RESULT_FILE_WRITE (1003) when
+ * states; SC_RESULT_FILE_NO_BLOCKS (1004) for a byte length below 32, which holds no block after the head
+ * record 0; SC_RESULT_BLOCK_BUFFER_FULL (56) for a byte length above 320000, before anything is read into the
+ * block buffer; SC_RESULT_FILE_WRITE (1003) when
  * a write, the flush or the close fails (the file may then be partly rewritten); otherwise a failed rebuild's
  * code, with the file left unwritten.
  */
@@ -744,6 +748,11 @@ SC_API uint16_t SC_CALL tkx_returnend_make(sc_stitch_record* stitches, sc_corres
  * the pattern end. tdhtaiari: a copy sewn forward from the pattern start (a feed leads back there) behind the
  * pattern: across the horizontal axis for operation_mode 11, through the start point for 12, else across the
  * vertical axis. An operation_mode outside 10 to 15 answers 51. The mirror image leaves out code-19 blocks.
+ * A mirror across an axis puts an offset or zigzag side on the other side, a turn through the start point does
+ * not, and sewing a copy backward swaps it once more: the side changes for the images and forward copies
+ * across an axis and for the backward copy through the start point (15), and stays for the image and forward
+ * copy through the start point and the backward copies across an axis (13, 14). A trailer of offset width 0
+ * keeps its pass count.
  */
 SC_API uint16_t SC_CALL tkx_rotate(sc_stitch_record* stitches, sc_correspondence_record* owners,
                                    sc_block_record* blocks, sc_point* points, sc_pattern_header* header);

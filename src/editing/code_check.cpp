@@ -13,12 +13,11 @@
 namespace sc {
 namespace {
 
-// Function codes that only this check tells apart.
-inline constexpr std::uint8_t code_4 = 4;
-inline constexpr std::uint8_t code_5 = 5;
-inline constexpr std::uint8_t code_11 = 11;
-inline constexpr std::uint8_t code_12 = 12;
-inline constexpr std::uint8_t code_13 = 13;
+using code::code_11;
+using code::code_12;
+using code::code_13;
+using code::code_4;
+using code::code_5;
 
 // The own codes of functions 0 to 3; the functions above them share code 29.
 constexpr std::array<std::uint8_t, 4> own_codes = {code_5, code_11, code_12, code_13};

@@ -19,6 +19,7 @@
 #include "store/correspondence.hpp"
 #include "store/stitch_records.hpp"
 #include "store/stitch_runs.hpp"
+#include "store/vec.hpp"
 
 #include <cstdint>
 
@@ -203,26 +204,22 @@ status move_sewing_start() {
         if (!t || !find_section_first_block(*b)) return err_chain_broken;
 
         // The feed that leads to the section absorbs the move; the head block is never taken.
-        int ax = 0;
-        int ay = 0;
+        vec absorbed;
         const auto p = chain_predecessor(*t);
         if (!p) return err_chain_broken;
         if (*p > 0) {
             const decoded_block lead = decoded_block_at(*p);
             if (lead.is_feed()) {
-                ax = lead.dx;
-                ay = lead.dy;
+                absorbed = {lead.dx, lead.dy};
                 TRY(delete_block(*p));
             }
         }
-        const int x = point_at(1).x + ax;
-        const int y = point_at(1).y + ay;
-        if (x == 0 && y == 0) return ok;
-        if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return err_coordinate_overflow;
+        const auto step = checked_sum({point_at(1).x, point_at(1).y}, absorbed);
+        if (!step) return err_coordinate_overflow;
+        if (step->is_zero()) return ok;
         const auto before = chain_predecessor(*t);
         if (!before) return err_chain_broken;
-        return code_of(
-            insert_block_after(feed_block(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)), *before));
+        return code_of(insert_block_after(feed_block(step->x, step->y), *before));
     });
 }
 

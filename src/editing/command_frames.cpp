@@ -21,9 +21,6 @@ namespace {
 
 std::uint16_t selected = 0;
 
-// The longest move in front of a record that is no stitch.
-constexpr int feed_move_limit = 200;
-
 // What a member prepares before its operation.
 enum class preparation : std::uint8_t {
     none,
@@ -55,7 +52,7 @@ status set_value_block() {
 }
 
 struct frame_member {
-    status (*operation)();
+    status (*operation)() = nullptr;
     preparation prepare = preparation::none;
     success done = success::none;
     bool gives_move_back = false; // move_vector := point-list pair 1 after a failure

@@ -68,7 +68,7 @@ class command_outputs {
 
   private:
     pattern_header header_;
-    std::array<point, point_capacity> points_;
+    std::array<point, point_capacity> points_{};
 };
 
 // The frame scheme that every family shares. `run` is the preparation and the operation: it answers 0, a
@@ -95,6 +95,10 @@ template <class Run, class Undo, class Commit>
     }
     return ended;
 }
+
+// The longest move in front of a record that is no stitch: a feed given by a new stitch's move or by a move of
+// its needle point. In front of a stitch the limit is the maximum stitch length.
+constexpr int feed_move_limit = 200;
 
 // A stitch number handed from one step of a command to the next: after a range move, the stitch that the
 // frame makes the new cursor.

@@ -39,7 +39,7 @@ decoded_block single_movement(const stitch_entry& record, vec step) {
     } else {
         d.code = block_code::stitch;
         d.kind = static_cast<std::uint8_t>(shape_kind::single_stitch);
-        d.speed = record.code_byte & code::speed_mask;
+        d.speed = static_cast<std::int16_t>(record.code_byte & code::speed_mask);
     }
     d.dx = step.x;
     d.dy = step.y;
@@ -190,7 +190,9 @@ status shift_stitch_point(int n, vec move) {
     set_keep_value_blocks_flag(false);
     if (deleted != ok) return err_not_found;
 
-    const auto block = encoded(single_movement(*moved, moved->xy + move));
+    const auto step = checked_sum(moved->xy, move);
+    if (!step) return err_coordinate_overflow;
+    const auto block = encoded(single_movement(*moved, *step));
     if (!block) return block.code();
     const auto inserted = insert_block_after(*block, *s2);
     if (!inserted) return inserted.code();

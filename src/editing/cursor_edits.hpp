@@ -47,8 +47,9 @@ namespace sc {
 // The movement before stitch n (the nearest stitch or feed record before it) becomes one block whose step is
 // its own step plus `move`; the other blocks from that movement up to n go, function codes among them, while
 // '*' blocks stay. The records' owners are kept true for a second call in the same edit. err_not_found when
-// no movement precedes n, err_chain_broken when the blocks between the two split points cannot be walked;
-// every failure of a split, an encode or an insert passes up.
+// no movement precedes n, err_chain_broken when the blocks between the two split points cannot be walked,
+// err_coordinate_overflow when the new step leaves 16 bits; every failure of a split, an encode or an insert
+// passes up.
 [[nodiscard]] status shift_stitch_point(int n, vec move);
 
 } // namespace sc

@@ -200,7 +200,8 @@ status delete_stitches(int first, int count) {
     const auto taken_off = exact_difference({}, *moved);
     if (!taken_off) return taken_off.error();
     TRY(compensate_feed(*a, compensation_place::after, h.parameter_40 == 1, *taken_off));
-    // s is the block now in front of a, and stays valid even when the compensation deleted a.
+    // s is the block now in front of a, and stays valid even when the compensation deleted a. A code 2 that
+    // finds no free slot fails the deletion: the machine would otherwise sew into the feed.
     return insert_code2_before_feed(*s);
 }
 
@@ -231,8 +232,10 @@ bool end_kept_by_last_move(const block_record* blocks, int k, vec range_move) {
     return sum == range_move;
 }
 
-status replace_range_blocks(const block_record* blocks) {
-    pattern_header& h = header();
+// Whether the host's blocks 1 .. k - 1 (k = word 4) may replace the range: the range lies in the list and is
+// not empty, and each block may join the chain.
+status check_replacement(const block_record* blocks) {
+    const pattern_header& h = header();
     const int k = h.point_count;
     if (h.range_start < 0) return err_failed;
     if (h.range_end > h.stitch_count) return err_stitch_index;
@@ -240,13 +243,17 @@ status replace_range_blocks(const block_record* blocks) {
     if (k > 1 && blocks == nullptr) return err_failed;
     for (int i = 1; i < k; ++i)
         if (!acceptable_new_block(blocks[i])) return err_failed;
+    return ok;
+}
 
-    const auto old_end = sum_moves_in_range(0, h.stitch_count - 1);
-    if (!old_end) return old_end.error();
-    const auto range_move = sum_moves_in_range(h.range_start, h.range_end - 1);
-    if (!range_move) return range_move.error();
-    const bool keep_by_last_move = end_kept_by_last_move(blocks, k, *range_move);
+// Where the range's blocks stood: the block before them and the one that followed them (no_block at the tail).
+struct chain_gap {
+    block_no before = no_block;
+    block_no after = no_block;
+};
 
+// Takes the blocks that sew the range out of the chain, their value blocks with them.
+result<chain_gap> cut_out_range(const pattern_header& h) {
     const auto range = split_stitch_range(h.range_start, h.range_end);
     if (!range) return range.error();
     const auto after = chain_successor(range->end);
@@ -257,8 +264,19 @@ status replace_range_blocks(const block_record* blocks) {
         set_keep_value_blocks_flag(false);
         TRY(delete_chain_range(*from, range->end));
     }
+    return chain_gap{.before = range->start, .after = *after};
+}
 
-    block_no last = range->start;
+// The host's blocks as they stand in the chain: the block before the first of them, and the last.
+struct placed_blocks {
+    block_no before_first = no_block;
+    block_no last = no_block;
+};
+
+// Places blocks 1 .. k - 1 into the gap, behind a code 2 when their first movement is a feed where the
+// machine sews (a start back-tack at their head passed over).
+result<placed_blocks> place_replacement(const block_record* blocks, int k, chain_gap gap) {
+    block_no last = gap.before;
     if (k > 1) {
         const bool opens_with_backtack = decoded(blocks[1]).code == block_code::start_backtack;
         const int first_move = opens_with_backtack && k > 2 ? 2 : 1;
@@ -268,42 +286,62 @@ status replace_range_blocks(const block_record* blocks) {
             last = *code2;
         }
     }
-    const block_no first_placed_before = last;
+    const block_no before_first = last;
     for (int i = 1; i < k; ++i) {
         const auto placed = append_block_after(last, blocks[i]);
         if (!placed) return placed.error();
         last = *placed;
     }
-    TRY(chain_set_link(last, *after == no_block ? link_tail : *after));
+    TRY(chain_set_link(last, gap.after == no_block ? link_tail : gap.after));
+    return placed_blocks{.before_first = before_first, .last = last};
+}
+
+// The last new movement takes up `difference`; the walk stays among the blocks just placed.
+status move_last_new_movement(placed_blocks placed, vec difference) {
+    for (block_no b = placed.last; b != placed.before_first;) {
+        decoded_block d = decoded_block_at(b);
+        if (d.is_movement()) {
+            const auto moved = exact_vec(d.dx + difference.x, d.dy + difference.y);
+            if (!moved) return moved.error();
+            d.dx = moved->x;
+            d.dy = moved->y;
+            block_record record{};
+            TRY(encode_block(d, record));
+            return put_block(b, record);
+        }
+        const auto before = chain_predecessor(b);
+        if (!before) return before.error();
+        b = *before;
+    }
+    return ok;
+}
+
+// Replaces the range's blocks with the host's, and keeps the pattern's end where it was: by the last new
+// movement where the new blocks allow it, else by a feed behind them.
+status replace_range_blocks(const block_record* blocks) {
+    TRY(check_replacement(blocks));
+    const pattern_header& h = header();
+    const int k = h.point_count;
+    const auto old_end = sum_moves_in_range(0, h.stitch_count - 1);
+    if (!old_end) return old_end.error();
+    const auto range_move = sum_moves_in_range(h.range_start, h.range_end - 1);
+    if (!range_move) return range_move.error();
+    const bool keep_by_last_move = end_kept_by_last_move(blocks, k, *range_move);
+
+    const auto gap = cut_out_range(h);
+    if (!gap) return gap.error();
+    const auto placed = place_replacement(blocks, k, *gap);
+    if (!placed) return placed.error();
 
     TRY(rebuild_stitch_list());
     const auto new_end = sum_moves_in_range(0, header().stitch_count - 1);
     if (!new_end) return new_end.error();
-    if (*new_end == *old_end) return code2_before_following_feed(last, *after);
+    if (*new_end == *old_end) return code2_before_following_feed(placed->last, gap->after);
 
     const auto difference = exact_difference(*old_end, *new_end);
     if (!difference) return difference.error();
-    if (keep_by_last_move) {
-        // The last new movement takes up the difference; the walk stays among the blocks just placed.
-        for (block_no b = last; b != first_placed_before;) {
-            decoded_block d = decoded_block_at(b);
-            if (d.is_movement()) {
-                const auto moved = exact_vec(d.dx + difference->x, d.dy + difference->y);
-                if (!moved) return moved.error();
-                d.dx = moved->x;
-                d.dy = moved->y;
-                block_record record{};
-                TRY(encode_block(d, record));
-                return put_block(b, record);
-            }
-            const auto before = chain_predecessor(b);
-            if (!before) return before.error();
-            b = *before;
-        }
-        return ok;
-    }
-    const auto feed = insert_feed_after(last, *difference);
-    return feed.code();
+    if (keep_by_last_move) return move_last_new_movement(*placed, *difference);
+    return insert_feed_after(placed->last, *difference).code();
 }
 
 } // namespace
@@ -341,10 +379,10 @@ namespace {
 
 // What the transform frames change around their worker and give back after a failure.
 struct transform_words {
-    std::int16_t mode;
-    std::int16_t direction;
-    std::int16_t centre_x;
-    std::int16_t centre_y;
+    std::int16_t mode = 0;
+    std::int16_t direction = 0;
+    std::int16_t centre_x = 0;
+    std::int16_t centre_y = 0;
     vec centre;
 
     static transform_words save() {
@@ -400,7 +438,7 @@ host_code scale_pattern_command() {
 }
 
 namespace {
-turn header_turn() { return {header().angle, static_cast<std::uint16_t>(header().direction)}; }
+pattern_turn header_turn() { return {header().angle, static_cast<std::uint16_t>(header().direction)}; }
 } // namespace
 
 host_code rotate_blocks_command() {

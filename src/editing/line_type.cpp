@@ -104,6 +104,10 @@ struct unit_table {
 };
 unit_table collected; // static: 20 kB is too much for a host thread's stack
 
+bool is_pending_value_block(block_no b) {
+    return !is_movement_block(b) && decoded_block_at(b).code == block_code::pending_value;
+}
+
 bool is_arc_or_circle(block_no b) {
     const decoded_block d = decoded_block_at(b);
     const auto kind = static_cast<shape_kind>(d.kind);
@@ -134,6 +138,13 @@ status collect_curve_units(block_no first, block_no last) {
             if (!start || !end) return err_chain_broken;
             u.first = *start;
             u.last = *end;
+            // A value block that closes the unit belongs to what is sewn after it: it stays, behind the new
+            // points, and ends their chain as any control block does.
+            if (is_pending_value_block(u.last)) {
+                const auto before = chain_predecessor(u.last);
+                if (!before) return err_chain_broken;
+                u.last = *before;
+            }
             const auto records = own_records(u.first);
             if (!records) return records.error();
             u.records = *records;

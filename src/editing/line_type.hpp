@@ -21,7 +21,8 @@ inline constexpr std::int16_t even_pitch_curve = 28;
 // The worker of tkx_linetypechng, inside the edit frame its command opens. Stitches word 13 through word 14
 // (both included; the export has kept word 14 below the stitch count) are rewritten in the line type of word
 // 42 with pitch word 6, the speed bits of word 7 and the attributes of header bytes 62-70; the even-pitch
-// curve leaves word 14 itself outside, since its points are the ends of the stitches. A merged move stops
+// curve leaves word 14 itself outside, since its points are the ends of the stitches, and takes each arc apart
+// into one point per stitch it made, keeping a value block that closes the arc behind them. A merged move stops
 // growing where it would leave 16 bits. A code 2 goes in front of a feed that the change leaves behind
 // sewing, at either end of the range. err_not_found when either end stitch has no block; err_chain_broken
 // for a range that holds a back-tack, an overlap, a pending value, a section, zigzag or a circle, whose

@@ -78,13 +78,17 @@ bool turns_sides(std::uint16_t mode, copy_order order) {
 }
 
 // The trailer on the other side: the offset negated (its pass count stays, whatever the width), the
-// zigzag types swapped 0 <-> 1 and 2 <-> 3 when the trailer has a zigzag.
+// zigzag types swapped 0 <-> 1 and 2 <-> 3 when the trailer has a zigzag; a zigzag of no width and no pitch
+// keeps no type.
 void mirror_trailer_block(block_record& r) {
     sc_trailer_fields& t = r.body.trailer;
     t.offset_width = static_cast<std::int16_t>(-t.offset_width);
+    if (t.zigzag_width == 0 && t.zigzag_pitch == 0) {
+        t.zigzag_type = 0;
+        return;
+    }
     const bool known_type = t.zigzag_type <= 3;
-    if (known_type && (t.zigzag_width != 0 || t.zigzag_pitch != 0))
-        t.zigzag_type = static_cast<std::uint8_t>(t.zigzag_type ^ 1);
+    if (known_type) t.zigzag_type = static_cast<std::uint8_t>(t.zigzag_type ^ 1);
 }
 
 // The walk's positions: the old moves summed and the last mirrored position.
@@ -117,23 +121,40 @@ bool left_out_forward(const block_record& r, std::uint16_t mode) {
 
 result<block_no> block_after(block_no b) { return chain_next_block(b); }
 
-status mirror_pattern(std::uint16_t mode) {
-    const bool returned = check_return_to_origin(header().stitch_count) == ok;
+// The blocks that close the pattern, taken off before a walk and put back after it: the end block and,
+// when the pattern returns to its origin, the trailing block of one kind (the return feed, or a code 2).
+struct pattern_close {
+    bool returned = false;
+    dropped_block end;
+    dropped_block trailing;
+};
+
+// Takes the closing blocks off and regenerates, so that the walk sees the pattern without them.
+result<pattern_close> take_off_close(trailing_block which) {
+    pattern_close close;
+    close.returned = check_return_to_origin(header().stitch_count) == ok;
     const auto end = drop_trailing_end_code();
     if (!end) return end.error();
-    dropped_block feed;
-    if (returned) {
-        const auto f = drop_trailing_feed(trailing_block::feed);
-        if (!f) return f.error();
-        feed = *f;
+    close.end = *end;
+    if (close.returned) {
+        const auto trailing = drop_trailing_feed(which);
+        if (!trailing) return trailing.error();
+        close.trailing = *trailing;
     }
     TRY(regenerate_after_edit());
+    return close;
+}
 
-    const block_no last_original = refresh_tail_cursor();
-    if (last_original == no_block) return err_chain_broken;
-    block_no tail = last_original;
+// The forward copy as it stands after the originals: its last block, and its first movement block.
+struct forward_copy {
+    block_no tail = no_block;
+    block_no first_movement = no_block;
+};
+
+// Appends the mirrored copy of every block from the first through `last_original` after it.
+result<forward_copy> append_mirrored_copy(std::uint16_t mode, block_no last_original) {
+    forward_copy copy{.tail = last_original};
     mirror_walk walk{mode, false, {}, {}};
-    block_no first_copy_movement = no_block;
     auto b = block_after(0);
     for (int steps = 0; b && *b != no_block; ++steps) {
         if (steps == walk_limit) return err_chain_broken;
@@ -144,45 +165,57 @@ status mirror_pattern(std::uint16_t mode) {
         if (!skip) {
             if (is_movement_record(r)) TRY(walk.mirror_move(r));
             if (is_settings(r, subcode::trailer) && turns_sides(mode, copy_order::forward)) mirror_trailer_block(r);
-            const auto copy = insert_block_after(r, tail);
-            if (!copy) return copy.error();
-            tail = *copy;
-            if (first_copy_movement == no_block && is_movement_record(r)) first_copy_movement = tail;
+            const auto placed = insert_block_after(r, copy.tail);
+            if (!placed) return placed.error();
+            copy.tail = *placed;
+            if (copy.first_movement == no_block && is_movement_record(r)) copy.first_movement = copy.tail;
         }
         if (at == last_original) break;
         b = block_after(at);
     }
     if (!b) return b.error();
-    (void)set_tail_cursor(tail);
+    return copy;
+}
+
+// A copy sews on from the pattern's end: a feed back to the start where the pattern ends elsewhere, and a
+// code 2 behind the originals when a feed follows them where the machine sews.
+status join_copy_to_pattern(block_no last_original, block_no first_copy_movement) {
+    const int count = header().stitch_count;
+    const auto sum = count > 0 ? sum_moves_in_range(0, count - 1) : result<vec>{vec{}};
+    if (!sum) return sum.error();
+    if (!sum->is_zero())
+        TRY(insert_block_after(feed_block(static_cast<std::int16_t>(-sum->x), static_cast<std::int16_t>(-sum->y)),
+                               last_original));
+    // The machine stops sewing before the copy's first feed, which is the feed back or the copy's own.
+    const bool feed_follows =
+        !sum->is_zero() || (first_copy_movement != no_block && is_feed_record(block_at(first_copy_movement)));
+    if (!feed_follows || count - 1 < 1 || require_sewing_before_stitch(count) != ok) return ok;
+    const auto last_code = read_stitch_code(count - 1);
+    if (!last_code) return last_code.error();
+    if (*last_code == code::code_20) return ok;
+    return code_of(insert_block_after(build_function_block(code::code_2, 0, 0), last_original));
+}
+
+status mirror_pattern(std::uint16_t mode) {
+    const auto close = take_off_close(trailing_block::feed);
+    if (!close) return close.error();
+    const block_no last_original = refresh_tail_cursor();
+    if (last_original == no_block) return err_chain_broken;
+    const auto copy = append_mirrored_copy(mode, last_original);
+    if (!copy) return copy.error();
+    (void)set_tail_cursor(copy->tail);
 
     if (is_copy_mode(mode)) {
-        const int count = header().stitch_count;
-        const auto sum = count > 0 ? sum_moves_in_range(0, count - 1) : result<vec>{vec{}};
-        if (!sum) return sum.error();
-        if (!sum->is_zero())
-            TRY(insert_block_after(feed_block(static_cast<std::int16_t>(-sum->x), static_cast<std::int16_t>(-sum->y)),
-                                   last_original));
-        // The machine stops sewing before the copy's first feed, which is the feed back or the copy's own.
-        const bool feed_follows =
-            !sum->is_zero() || (first_copy_movement != no_block && is_feed_record(block_at(first_copy_movement)));
-        if (feed_follows && count >= 1 && require_sewing_before_stitch(count) == ok) {
-            const auto last_code = read_stitch_code(count - 1);
-            if (!last_code) return last_code.error();
-            if (*last_code != code::code_20)
-                TRY(insert_block_after(build_function_block(code::code_2, 0, 0), last_original));
-        }
+        TRY(join_copy_to_pattern(last_original, copy->first_movement));
     } else {
         // The mirror image stays alone.
         const auto first = block_after(0);
         if (!first) return first.error();
         TRY(delete_chain_range(*first, last_original));
     }
-
-    if (!returned) {
-        if (end->dropped) TRY(append_block_at_tail(end->record));
-        return ok;
-    }
-    return append_return_feed(*end, feed);
+    if (close->returned) return append_return_feed(close->end, close->trailing);
+    if (close->end.dropped) TRY(append_block_at_tail(close->end.record));
+    return ok;
 }
 
 // The backward copy rebuilds each shape the other way round. A point block's move leads to it from the
@@ -244,7 +277,7 @@ class backward_copy {
         return ok;
     }
 
-    status reverse_point(block_no b, block_record& r) const {
+    static status reverse_point(block_no b, block_record& r) {
         if (!is_stitch_record(r)) return ok;
         const std::uint8_t kind = kind_of(r);
         if (kind == SC_KIND_CIRCLE) {
@@ -322,24 +355,16 @@ class backward_copy {
 };
 
 status mirror_pattern_reversed(std::uint16_t mode) {
-    const bool returned = check_return_to_origin(header().stitch_count) == ok;
-    const auto end = drop_trailing_end_code();
-    if (!end) return end.error();
-    dropped_block code2;
-    if (returned) {
-        const auto c = drop_trailing_feed(trailing_block::code_2);
-        if (!c) return c.error();
-        code2 = *c;
-    }
-    TRY(regenerate_after_edit());
-
+    const auto close = take_off_close(trailing_block::code_2);
+    if (!close) return close.error();
     const block_no tail = refresh_tail_cursor();
     if (tail == no_block) return err_chain_broken;
     backward_copy copy(mode, tail);
     TRY(copy.run(tail));
     (void)set_tail_cursor(copy.last_placed());
-    if (code2.dropped && is_stitch_record(block_at(copy.last_placed()))) TRY(append_block_at_tail(code2.record));
-    if (end->dropped) TRY(append_block_at_tail(end->record));
+    if (close->trailing.dropped && is_stitch_record(block_at(copy.last_placed())))
+        TRY(append_block_at_tail(close->trailing.record));
+    if (close->end.dropped) TRY(append_block_at_tail(close->end.record));
     return ok;
 }
 

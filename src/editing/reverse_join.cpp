@@ -87,7 +87,7 @@ enum class placed : std::uint8_t { feed, stitch, code_7 };
 
 // The records of the range, from its last to its first, as new blocks after `position`.
 struct reversal {
-    block_no position;
+    block_no position = no_block;
     vec feed{}; // the feed moves met since the last block placed, not negated
     placed last = placed::feed;
     std::uint8_t end_code = code::none; // an end code of the range, put back at the end
@@ -107,49 +107,55 @@ struct reversal {
         return ok;
     }
 
+    // A feed record: its move joins the feeds met since the last block placed. The machine stops sewing
+    // before the feed; a code 20 that ends the sewing keeps the code 2 in front of it, never directly behind
+    // it, and a kept code 2 placed last already stops the sewing: a second would only stand beside it.
+    status take_feed(const stitch_entry& r) {
+        const bool after_code20 = last_function == position && last_function_code == code::code_20;
+        const bool after_code2 = last_function == position && last_function_code == code::code_2;
+        if (r.code() == code::feed_end) TRY(flush_feed());
+        if (last != placed::feed && !after_code2) {
+            if (after_code20) {
+                const auto before = chain_predecessor(position);
+                if (!before) return before.error();
+                TRY(insert_block_after(code2_block(), *before).code());
+            } else {
+                TRY(place_block(position, code2_block()));
+            }
+        }
+        const auto added = exact_sum(feed, r.xy);
+        if (!added) return added.error();
+        feed = *added;
+        last = placed::feed;
+        return ok;
+    }
+
+    // A stitch record as a line of one stitch, sewn back the way it came.
+    status place_stitch(const stitch_entry& r) {
+        decoded_block d;
+        d.code = block_code::stitch;
+        d.kind = static_cast<std::uint8_t>(shape_kind::line);
+        d.attribute = point_attribute::last;
+        d.speed = static_cast<std::int16_t>(r.code_byte & code::speed_mask);
+        d.pitch = one_stitch_pitch;
+        const vec back = -r.xy;
+        d.dx = back.x;
+        d.dy = back.y;
+        d.quality = unpack_quality(r.quality);
+        block_record record{};
+        TRY(encode_block(d, record));
+        TRY(place_block(position, record));
+        last = placed::stitch;
+        return ok;
+    }
+
+    // Record k of the range, met on the walk from the range's last record to its first.
     status take(int k, const stitch_entry& r) {
         const std::uint8_t c = r.code();
-        const bool after_code20 = last_function == position && last_function_code == code::code_20;
-        // A kept code 2 placed last already stops the sewing: a second would only stand beside it.
-        const bool after_code2 = last_function == position && last_function_code == code::code_2;
-        if (code::is_feed(c)) {
-            if (c == code::feed_end) TRY(flush_feed());
-            if (last != placed::feed && !after_code2) {
-                // The machine stops sewing before the feed; a code 20 that ends the sewing keeps the code 2
-                // in front of it, never directly behind it.
-                if (after_code20) {
-                    const auto before = chain_predecessor(position);
-                    if (!before) return before.error();
-                    TRY(insert_block_after(code2_block(), *before).code());
-                } else {
-                    TRY(place_block(position, code2_block()));
-                }
-            }
-            const auto added = exact_sum(feed, r.xy);
-            if (!added) return added.error();
-            feed = *added;
-            last = placed::feed;
-            return ok;
-        }
+        if (code::is_feed(c)) return take_feed(r);
         TRY(flush_feed());
         switch (c) {
-        case code::stitch: {
-            decoded_block d;
-            d.code = block_code::stitch;
-            d.kind = static_cast<std::uint8_t>(shape_kind::line);
-            d.attribute = point_attribute::last;
-            d.speed = static_cast<std::int16_t>(r.code_byte & code::speed_mask);
-            d.pitch = one_stitch_pitch;
-            const vec back = -r.xy;
-            d.dx = back.x;
-            d.dy = back.y;
-            d.quality = unpack_quality(r.quality);
-            block_record record{};
-            TRY(encode_block(d, record));
-            TRY(place_block(position, record));
-            last = placed::stitch;
-            return ok;
-        }
+        case code::stitch: return place_stitch(r);
         case code::code_2: {
             // A code 2 that stops the sewing before a feed is rebuilt where the reversed order needs one; only
             // one that a stitch follows keeps its place.
@@ -385,6 +391,8 @@ status join_before_range(vec move) {
     if (!neighbour.is_stitch()) return insert_join_behind_unit(new_join_block(move, block_code::feed), p);
 
     decoded_block d = new_join_block(move, block_code::stitch);
+    // A circle comes back to its start, so a move merged into its points would not reach the range: it gets
+    // a new block like any shape that cannot take the move.
     if (h.function_p1 == 0) {
         sew_like(d, neighbour);
     } else if (!is_circle(neighbour)) {

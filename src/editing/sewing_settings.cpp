@@ -322,7 +322,8 @@ result<shape_tail> zigzag_prelude(block_no first) {
 
 status set_zigzag_worker(block_no first, const shape_tail& before) {
     const bool has_zigzag = (block_at(first).head & head::zigzag) != 0;
-    const bool wanted = header().range_length == 2;
+    constexpr std::int16_t zigzag_on = 2; // header word 5; any other value switches the zigzag off
+    const bool wanted = header().range_length == zigzag_on;
     if (wanted) {
         TRY(set_zigzag(first));
     } else if (has_zigzag) {

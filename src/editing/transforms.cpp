@@ -55,7 +55,7 @@ result<vec> advance(walk_position& at, vec transformed, vec own_move) {
 
 // Turns every movement block from `first` to the tail. Every block, control blocks too, is rewritten into a
 // free slot, so the rest of the chain moves out of its old slots.
-status rotate_movement_blocks(turn angle, vec centre, walk_position& at, block_no first) {
+status rotate_movement_blocks(pattern_turn angle, vec centre, walk_position& at, block_no first) {
     block_no b = first;
     for (int steps = 0; b != no_block; ++steps) {
         if (steps == walk_limit) return err_chain_broken;
@@ -118,7 +118,7 @@ lead_in measure_lead_in_feeds() {
 
 // The feed into the first shape, made to reach the turned shape start; answers that turned start. With no
 // feed of its own before the first shape one is inserted, and a feed that would come out (0, 0) is deleted.
-result<vec> rotate_start_feed(turn angle, vec centre, const lead_in& m) {
+result<vec> rotate_start_feed(pattern_turn angle, vec centre, const lead_in& m) {
     const auto turned = rotate_point(m.shape_start, angle.tenths, angle.clockwise(), centre);
     if (!turned) return turned;
     const auto move = step_between(m.last_feed_start, *turned);
@@ -213,7 +213,7 @@ result<vec> step_between(vec from, vec to) {
     return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
 }
 
-status rotate_blocks(turn angle, vec centre) {
+status rotate_blocks(pattern_turn angle, vec centre) {
     begin_guarded_edit();
     const auto start = rotate_point({}, angle.tenths, angle.clockwise(), centre);
     if (!start) return start.error();
@@ -224,7 +224,7 @@ status rotate_blocks(turn angle, vec centre) {
     return end_guarded_edit(regenerate_after_edit());
 }
 
-status rotate_pattern(turn angle, vec centre) {
+status rotate_pattern(pattern_turn angle, vec centre) {
     begin_guarded_edit();
     const lead_in m = measure_lead_in_feeds();
     if (m.first_shape == no_block) return ok;

@@ -19,7 +19,7 @@ namespace sc {
 
 // An angle in tenths of a degree (1 to 1800; the exports refuse others), counter-clockwise with y up, or
 // clockwise for direction 1.
-struct turn {
+struct pattern_turn {
     std::int16_t tenths = 0;
     std::uint16_t direction = 0;
 
@@ -30,13 +30,13 @@ struct turn {
 // start point, which itself goes to rotate_point((0, 0)). Every block from the first on is rewritten into a
 // free slot before any slot is freed, so a pattern that fills more than half of the block slots cannot be
 // turned (err_block_buffer_full). err_coordinate_overflow for a turned point or step outside 16 bits.
-[[nodiscard]] status rotate_blocks(turn angle, vec centre);
+[[nodiscard]] status rotate_blocks(pattern_turn angle, vec centre);
 
 // Turns the shapes of the pattern about `centre` and leaves its lead-in (the feeds and origin marks before
 // the first shape) where it is: only the feed into the first shape changes, and it goes when the first
 // shape's turned start is where that feed began. A pattern that ended at its last origin mark gets a new
 // return feed to it, in front of the same end block. A pattern of lead-in blocks only is left as it is.
-[[nodiscard]] status rotate_pattern(turn angle, vec centre);
+[[nodiscard]] status rotate_pattern(pattern_turn angle, vec centre);
 
 // What scale_pattern keeps of each shape.
 enum class scale_keeps : std::uint16_t {

@@ -37,13 +37,13 @@ constexpr bool kept_by_normalisation(std::uint8_t c) {
 constexpr bool is_plain_control_code(std::uint8_t c) {
     switch (c) {
     case code::code_2:
-    case 4:
-    case 5:
+    case code::code_4:
+    case code::code_5:
     case code::origin_mark:
     case code::code_7:
-    case 11:
-    case 12:
-    case 13:
+    case code::code_11:
+    case code::code_12:
+    case code::code_13:
     case code::code_20:
     case code::end_30: return true;
     default: return false;

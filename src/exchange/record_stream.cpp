@@ -81,7 +81,11 @@ void write_number_identification(std::int16_t number, std::uint8_t (&out)[4]) {
 
 // The image header's fields that come from the stream header.
 image_header stream_image_header(const stream_format& f, const std::uint8_t* s) {
-    constexpr std::size_t identification_at = 0, byte_6_at = 6, values_at = 16, bytes_32_at = 32, word_42_at = 42;
+    constexpr std::size_t identification_at = 0;
+    constexpr std::size_t byte_6_at = 6;
+    constexpr std::size_t values_at = 16;
+    constexpr std::size_t bytes_32_at = 32;
+    constexpr std::size_t word_42_at = 42;
     image_header h{};
     if (f.big_endian) {
         h.identification[0] = '0';

@@ -17,8 +17,8 @@ struct byte_range {
     std::size_t count;
 };
 constexpr std::array mirrored{
-    byte_range{offsetof(pattern_header, point_count), 17 * 2},
-    byte_range{offsetof(pattern_header, centre_x), 8 * 2},
+    byte_range{offsetof(pattern_header, point_count), 17 * sizeof(std::int16_t)},
+    byte_range{offsetof(pattern_header, centre_x), 8 * sizeof(std::int16_t)},
     byte_range{offsetof(pattern_header, tension_mode), 9},
 };
 static_assert(offsetof(pattern_header, point_count) == 8 && offsetof(pattern_header, centre_x) == 46);

@@ -25,7 +25,7 @@ namespace sc {
 namespace {
 
 // The owner register held an invalid block while marking; host code 74.
-constexpr failure err_owner_register_lost{-60};
+constexpr failure err_owner_register_lost = err_code6_not_after_feed;
 
 constexpr int spline_table_size = 304; // chords and segments of the longest piece, numbered from 1
 constexpr float spline_tangent_weight = 0.6f;
@@ -201,11 +201,10 @@ result<spline_place> spline_step_by_chord(spline_place at, vecf from, float pitc
     return ok;
 }
 
+// Half away from zero, the half added in double precision: in single precision 0.49999997 + 0.5 would
+// round up to 1.
 vec rounded_half_away(vecf d) {
-    const auto nearest = [](float v) {
-        return truncate_to_i16(v >= 0.0f ? static_cast<double>(v + 0.5f) : static_cast<double>(v - 0.5f));
-    };
-    return {nearest(d.x), nearest(d.y)};
+    return {round_to_i16(static_cast<double>(d.x)), round_to_i16(static_cast<double>(d.y))};
 }
 
 // Moves a whole unit from the carry into the step once it has built up.
@@ -269,7 +268,8 @@ struct division {
         if (base + out.count >= stitch_capacity) return err_stitch_index;
         return ok;
     }
-    int parts = r / pitch < 2.0f ? 2 : truncate_to_i32(static_cast<double>(r / pitch + 0.5f));
+    // The nearest whole number of pitches, the half added in double precision as in rounded_half_away.
+    int parts = r / pitch < 2.0f ? 2 : truncate_to_i32(static_cast<double>(r / pitch) + 0.5);
     while (r / static_cast<float>(parts) > longest) ++parts;
     if (out.count + parts >= step_list_capacity) return err_step_list_full;
     if (base + out.count + parts >= stitch_capacity) return err_stitch_index;

@@ -28,9 +28,6 @@ constexpr host_code host_too_long = SC_RESULT_STITCH_TOO_LONG;
 constexpr host_code host_no_move_before = SC_RESULT_NO_MOVE_BEFORE;
 constexpr host_code host_no_move_after = SC_RESULT_NO_MOVE_AFTER;
 
-// The longest move a feed may be given by a move of its needle point; a stitch's is the maximum stitch length.
-constexpr int longest_feed_move = 200;
-
 // Begins, points the cursor at the range start and runs the export's checks and command.
 template <class Body>
 host_code at_cursor(const host_buffers& buffers, Body body) {
@@ -45,7 +42,7 @@ vec host_move() { return {point_at(1).x, point_at(1).y}; }
 // Whether the stitch or feed record `e`, given the move (dx, dy), stays within the longest move of its kind.
 // The length is taken in single precision and not truncated, so that 200.5 is too long for a feed.
 bool within_move_limit(const stitch_entry& e, int dx, int dy) {
-    const int limit = e.code() == code::stitch ? limits().max_stitch_length : longest_feed_move;
+    const int limit = e.code() == code::stitch ? limits().max_stitch_length : feed_move_limit;
     return hypot_f32(static_cast<float>(dx), static_cast<float>(dy)) <= static_cast<float>(limit);
 }
 
@@ -156,9 +153,9 @@ SC_API std::uint16_t SC_CALL tdm1stadd(sc_stitch_record* stitches, sc_correspond
         if (const std::int16_t refused = check_cursor_on_stitch_or_feed()) return map_error_code(refused);
         h.point_count = 1;
         move_vector() = host_move();
-        const auto at = read_stitch_record(h.range_start);
+        const auto at = read_stitch_code(h.range_start);
         if (!at) return map_error_code(at.code());
-        if (const std::int16_t refused = check_and_record_move_vector(at->code_byte)) return map_error_code(refused);
+        if (const std::int16_t refused = check_and_record_move_vector(*at)) return map_error_code(refused);
         return run_editing_export(edit_command::add_stitch);
     });
 }

@@ -109,7 +109,12 @@ status read_seam_backtacks(pattern_header& h) {
 
 // The zigzag read-back of tdh_zgichi for the shape whose first point block is b.
 status read_shape_zigzag(pattern_header& h, block_no b) {
+    constexpr std::int16_t mode_plain = 0;
     constexpr std::int16_t mode_zigzag = 2;
+    // What a shape without zigzag reads back: the settings a new zigzag starts from.
+    constexpr std::int16_t plain_type = 0;
+    constexpr std::int16_t plain_width = 10;
+    constexpr std::int16_t plain_pitch = 30;
     const auto shape = find_stitch_range_before_block(b);
     if (!shape) return err_chain_broken;
     h.range_start = static_cast<std::int16_t>(shape->first);
@@ -123,10 +128,10 @@ status read_shape_zigzag(pattern_header& h, block_no b) {
     h.range_end = static_cast<std::int16_t>(tail->last);
 
     if (!(block_at(b).head & head::zigzag)) {
-        h.operation_mode = 0;
-        h.zigzag_type = 0;
-        h.zigzag_width = 10;
-        h.pitch = 30;
+        h.operation_mode = mode_plain;
+        h.zigzag_type = plain_type;
+        h.zigzag_width = plain_width;
+        h.pitch = plain_pitch;
         return ok;
     }
     h.operation_mode = mode_zigzag;
@@ -175,6 +180,7 @@ host_code find_next_section(const section_search& search) {
         return search.none_left;
     }
     h.section_block = static_cast<std::int16_t>(*trailer);
+    // A section whose stitches cannot be found is answered as a failed look-up, not with a stale range start.
     const auto range = find_block_stitch_range(section);
     if (!range) return map_error_code(range.code());
     h.range_start = static_cast<std::int16_t>(range->first);

@@ -20,7 +20,6 @@
 #include <stitchcalc/stitchcalc.h>
 
 #include <cstdint>
-#include <limits>
 
 using namespace sc;
 
@@ -56,14 +55,6 @@ void clip_range_end(pattern_header& h) {
     if (h.range_end == h.stitch_count) h.range_end = static_cast<std::int16_t>(h.stitch_count - 1);
 }
 
-// x, y as a point, refused when it leaves 16 bits rather than wrapped.
-result<vec> exact_point(int x, int y) {
-    constexpr int low = std::numeric_limits<std::int16_t>::min();
-    constexpr int high = std::numeric_limits<std::int16_t>::max();
-    if (x < low || x > high || y < low || y > high) return err_coordinate_overflow;
-    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
-}
-
 // The needle position at the pattern end.
 result<vec> pattern_end() { return sum_moves_in_range(0, header().stitch_count - 1); }
 
@@ -76,7 +67,7 @@ host_code check_angle(const pattern_header& h) {
 
 // What a transform reports in pairs 1 and 2, read from the header before its command, which resets them.
 struct transform_request {
-    turn angle;
+    pattern_turn angle;
     std::int16_t scale_x = 0;
     std::int16_t scale_y = 0;
     vec centre;
@@ -131,8 +122,8 @@ host_code scale(pattern_header& h) {
         if (!end_after) return map_error_code(end_after.code());
         result<vec> end_moved = err_coordinate_overflow;
         if (start) {
-            end_moved = exact_point(end_after->x - request->end_before.x + start->x,
-                                    end_after->y - request->end_before.y + start->y);
+            end_moved = exact_vec(end_after->x - request->end_before.x + start->x,
+                                  end_after->y - request->end_before.y + start->y);
         }
         return report_transform(start, end_moved);
     });
@@ -299,11 +290,11 @@ SC_API std::uint16_t SC_CALL tkx_rotate(sc_stitch_record* stitches, sc_correspon
         const auto request = transform_request::read();
         if (!request) return map_error_code(request.code());
         return transform_and_report(rotate_blocks_command, [&request] {
-            const turn& a = request->angle;
+            const pattern_turn& a = request->angle;
             const auto start = rotate_point({}, a.tenths, a.clockwise(), request->centre);
             const auto end = rotate_point(request->end_before, a.tenths, a.clockwise(), request->centre);
             result<vec> end_moved = err_coordinate_overflow;
-            if (end) end_moved = exact_point(end->x - request->end_before.x, end->y - request->end_before.y);
+            if (end) end_moved = exact_vec(end->x - request->end_before.x, end->y - request->end_before.y);
             return report_transform(start, end_moved);
         });
     });

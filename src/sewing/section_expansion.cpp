@@ -48,6 +48,7 @@ std::uint16_t section_pitch = 0;
 constexpr std::size_t at(int n) { return static_cast<std::size_t>(n); }
 
 constexpr bool is_movement(const block_record& r) { return r.head >= head::movement; }
+constexpr bool is_feed(const block_record& r) { return is_movement(r) && (r.head & head::stitch) == 0; }
 constexpr std::uint8_t section_of(const block_record& r) { return r.code & move_bits::section_mask; }
 constexpr std::uint8_t attribute_of(const block_record& r) { return r.code & move_bits::attribute_mask; }
 constexpr std::uint8_t kind_of(const block_record& r) { return r.head & head::kind_mask; }
@@ -118,9 +119,9 @@ block_record empty_trailer() {
 using pass_offset = status (*)(std::int16_t d, std::int16_t n);
 
 // A straight pass keeps its move; its shift is all in the connection.
-status offset_pass_line(std::int16_t, std::int16_t) { return ok; }
+status offset_pass_line(std::int16_t /*d*/, std::int16_t /*n*/) { return ok; }
 
-status offset_pass_arc(std::int16_t d, std::int16_t) {
+status offset_pass_arc(std::int16_t d, std::int16_t /*n*/) {
     TRY(circle_and_direction(arc_points_from_list(), static_cast<double>(section_pitch)));
     offset_arc_points(d);
     return ok;
@@ -188,20 +189,30 @@ struct collected_pass {
     std::int16_t count = 0; // point blocks; the point list holds count + 1 pairs
 };
 
-// The trailer that gives a section its width and passes is the block right after its last point. Any
-// other block there stays where it is, and the section is read as one pass of width 0, as it is sewn.
+// The trailer that gives a section its width and passes, found as regeneration finds it: among the
+// settings blocks that follow the last point in the shape's group (every 0x20-class block up to anything
+// else or a start back-tack), the last trailer, since each one met overwrites the one before. A section
+// without one is sewn, and so rewritten, as one pass of width 0.
 struct trailer_found {
     std::optional<block_no> block;
     block_record record{};
 };
-result<trailer_found> trailer_after(block_no b) {
+result<trailer_found> shape_trailer(block_no b) {
     trailer_found t;
-    if (b == no_block) return t;
-    const auto r = get_block(b);
-    if (!r) return r.error();
-    if (is_settings(*r, subcode::trailer)) {
-        t.block = b;
-        t.record = *r;
+    for (int steps = 0; b != no_block && steps < block_capacity; ++steps) {
+        const auto r = get_block(b);
+        if (!r) return r.error();
+        const bool joins_group = r->head == head::control &&
+                                 (r->code & control_bits::class_mask) == control_bits::settings_class &&
+                                 !is_settings(*r, subcode::start_backtack);
+        if (!joins_group) break;
+        if (is_settings(*r, subcode::trailer)) {
+            t.block = b;
+            t.record = *r;
+        }
+        const auto next = chain_successor(b);
+        if (!next) return next.error();
+        b = *next;
     }
     return t;
 }
@@ -248,7 +259,7 @@ result<collected_pass> collect_pass(block_no b, collect_mode mode) {
     }
 
     if (after != no_block) (void)memo_record_forward(after, memo_table::after_shape);
-    const auto trailer = trailer_after(after);
+    const auto trailer = shape_trailer(after);
     if (!trailer) return trailer.error();
     if (trailer->block) {
         out.width = trailer->record.body.trailer.offset_width;
@@ -274,9 +285,12 @@ result<collected_pass> collect_pass(block_no b, collect_mode mode) {
     const auto kept = chain_successor(position);
     if (!kept) return kept.error();
     if (*kept != no_block) {
-        if (!decode_block_to_current(*kept)) return err_chain_broken;
+        // The decoded code of a back-tack block is its subcode, which function codes 5 and 6 share: only
+        // a 0x20-class block stays, since a function code is sewn after every pass.
+        const auto kind = decode_block_to_current(*kept);
+        if (!kind) return err_chain_broken;
         const std::uint8_t c = current_block().code;
-        if (c == subcode::end_backtack || c == subcode::overlap) position = *kept;
+        if (*kind == block_class::settings && (c == subcode::end_backtack || c == subcode::overlap)) position = *kept;
     }
 
     // The pending value is sewn once, after the first pass: it moves there, and later passes get no copy.
@@ -343,9 +357,9 @@ result<block_no> emit_memo_copies(memo_table table, block_no position) {
 }
 
 // The pitch a pass's circle is found at: the section's, or its trailer's zigzag pitch.
-result<std::uint16_t> pitch_of_section(const block_record& section, block_no trailer) {
+result<std::uint16_t> pitch_of_section(const block_record& section, block_no after_points) {
     if (!has_zigzag(section)) return std::uint16_t{section.body.movement.pitch};
-    const auto t = trailer_after(trailer);
+    const auto t = shape_trailer(after_points);
     if (!t) return t.error();
     if (!t->block) return std::uint16_t{section.body.movement.pitch};
     return std::uint16_t{t->record.body.trailer.zigzag_pitch};
@@ -516,6 +530,18 @@ result<block_record> section_model(block_no b) {
     return model;
 }
 
+// Regeneration sews a feed block as one plain feed, whatever section bits it carries: rewriting its
+// "section" only clears them, so that it sews as before and no walk over sections finds it again. Answers
+// the block that holds the feed now, no_block when b is no feed.
+result<block_no> clear_feed_section(block_no b) {
+    const auto r = get_block(b);
+    if (!r) return r.error();
+    if (!is_feed(*r)) return no_block;
+    block_record plain = *r;
+    plain.code &= static_cast<std::uint8_t>(~(move_bits::section_mask | move_bits::joined));
+    return replace_block(plain, b);
+}
+
 struct moved_section {
     block_no first;
     int first_stitch;
@@ -550,6 +576,9 @@ result<moved_section> copy_section_clear_joined_flag(block_no b, rebuild_fn rebu
 // behind its connection with copies of the start back-tack and of the end back-tack or overlap.
 status expand_multiple_section(block_no b, int first_stitch, std::uint8_t joined, bool back_and_forth,
                                rebuild_fn rebuild) {
+    const auto plain_feed = clear_feed_section(b);
+    if (!plain_feed) return plain_feed.error();
+    if (*plain_feed != no_block) return ok;
     if (!section_model(b)) return err_failed; // no block is moved for a shape that cannot be sewn beside itself
     if (joined == section_joined) {
         const auto moved = copy_section_clear_joined_flag(b, rebuild);
@@ -694,6 +723,9 @@ status rebuild_offset_lead_in(offset_rewrite how, block_no prev, bool prev_is_fe
 // Answers the block after the rewritten section: the reduced trailer of a zigzag shape, else the block that
 // followed its trailer.
 result<block_no> rewrite_offset_section(offset_rewrite how, block_no b, int n) {
+    const auto plain_feed = clear_feed_section(b);
+    if (!plain_feed) return plain_feed.error();
+    if (*plain_feed != no_block) return chain_successor(*plain_feed);
     const auto model = section_model(b);
     if (!model) return model.error();
     const auto prev = find_prev_movement_before(b, walk_mode::movement);
@@ -717,7 +749,7 @@ result<block_no> rewrite_offset_section(offset_rewrite how, block_no b, int n) {
 
     const auto after = block_after_shape(b);
     if (!after) return after.error();
-    const auto trailer = trailer_after(*after);
+    const auto trailer = shape_trailer(*after);
     if (!trailer) return trailer.error();
     const std::int16_t width = trailer->block ? trailer->record.body.trailer.offset_width : std::int16_t{0};
     const auto pitch = pitch_of_section(*model, *after);
@@ -735,14 +767,16 @@ result<block_no> rewrite_offset_section(offset_rewrite how, block_no b, int n) {
     if (!last_point) return last_point.error();
     if (how == offset_rewrite::rebuild) {
         // The section keeps a trailer, now of width 0.
-        const auto behind = trailer_after(pass->after);
+        const auto next = chain_successor(*last_point);
+        if (!next) return next.error();
+        const auto behind = shape_trailer(*next);
         if (!behind) return behind.error();
         if (!behind->block) TRY(code_of(insert_block_after(empty_trailer(), *last_point)));
     }
     return pass->after;
 }
 
-status expand_offset_section(block_no b, int first_stitch, std::uint8_t, rebuild_fn) {
+status expand_offset_section(block_no b, int first_stitch, std::uint8_t /*joined*/, rebuild_fn /*rebuild*/) {
     return code_of(rewrite_offset_section(offset_rewrite::expand, b, first_stitch));
 }
 
@@ -761,7 +795,7 @@ constexpr section_row section_expand_table[] = {
 
 // The header words and the transform centre that a full rebuild resets, kept across one.
 struct run_words {
-    std::int16_t operation_mode, direction, angle, centre_x, centre_y;
+    std::int16_t operation_mode = 0, direction = 0, angle = 0, centre_x = 0, centre_y = 0;
     vec centre;
 
     static run_words save() {

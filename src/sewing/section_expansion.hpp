@@ -35,8 +35,10 @@ using section_handler = status (*)(block_no first, int first_stitch, std::uint8_
 // The handler that expands a section of `mode` (section_mode::multiple, back_and_forth or offset) and
 // `joined` into plain shapes, one per pass, with the section mode cleared; nullptr for a pair without one (an
 // offset section is never joined). The caller regenerates after a successful expansion. The width and the
-// passes come from the trailer right after the section's last point; a section with any other block there
-// is sewn as one pass of width 0, and so expanded, that block staying where it is. Its failures: err_failed
+// passes come from the trailer that regeneration reads: the last one among the settings blocks after the
+// section's last point; a section without one is sewn, and so expanded, as one pass of width 0. A feed block
+// is sewn as a plain feed whatever section bits it carries: its expansion only clears them. Its failures:
+// err_failed
 // (a link that cannot be cut, a single stitch, which cannot be sewn beside itself, or a pass whose offset
 // fails; nothing is changed for a single stitch), err_chain_broken, err_block_buffer_full, and the errors of
 // the stitch searches, the shape-end walk, replace_block and the rebuild.

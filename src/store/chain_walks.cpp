@@ -392,7 +392,6 @@ status require_sewing_at_block(block_no b) {
 }
 
 void set_end_code_mode(std::int16_t mode) { end_mode = mode; }
-std::int16_t end_code_mode() { return end_mode; }
 
 bool check_end_code() {
     const auto tail = chain_tail();

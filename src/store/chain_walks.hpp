@@ -84,7 +84,6 @@ sewing_state block_sewing_state_at(block_no b);
 // the header.
 inline constexpr std::int16_t end_code_mode_drop_feed = 1;
 void set_end_code_mode(std::int16_t mode);
-std::int16_t end_code_mode();
 // Whether the chain ends with an end code (30 or 31).
 bool check_end_code();
 

@@ -57,7 +57,6 @@ correspondence_switch_guard::correspondence_switch_guard(std::uint8_t bits) : sa
 correspondence_switch_guard::~correspondence_switch_guard() { switch_byte = saved_; }
 
 bool correspondence_in_use() { return (switch_byte & table_switch::in_use) && !(switch_byte & stamping_blocked); }
-status check_correspondence_enabled() { return correspondence_in_use() ? ok : status{err_failed}; }
 
 void set_current_owner(block_no owner) {
     if (correspondence_in_use()) current_owner = owner;

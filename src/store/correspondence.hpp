@@ -34,13 +34,14 @@ class [[nodiscard]] correspondence_switch_guard {
     ~correspondence_switch_guard();
     correspondence_switch_guard(const correspondence_switch_guard&) = delete;
     correspondence_switch_guard& operator=(const correspondence_switch_guard&) = delete;
+    correspondence_switch_guard(correspondence_switch_guard&&) = delete;
+    correspondence_switch_guard& operator=(correspondence_switch_guard&&) = delete;
 
   private:
     std::uint8_t saved_;
 };
 
 bool correspondence_in_use();
-[[nodiscard]] status check_correspondence_enabled(); // ok, or err_failed when not in use
 
 // The owner registers. Setters do nothing and getters answer no_block while the table is not in use.
 void set_current_owner(block_no owner);

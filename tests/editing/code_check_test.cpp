@@ -56,7 +56,7 @@ struct code_list {
         for (std::size_t n = 0; n < marks.size(); ++n) {
             if (marks[n] == 0) continue;
             char text[32];
-            std::snprintf(text, sizeof text, "%zu:%x", n, marks[n]);
+            (void)std::snprintf(text, sizeof text, "%zu:%x", n, marks[n]);
             s += (s.empty() ? "" : " ") + std::string(text);
         }
         return s;

@@ -116,10 +116,10 @@ TEST(InsertCodeBlock, PutsTheCodeWithItsParametersRightBeforeTheCursorRecord) {
 
 TEST(ValueAtCursor, IsTheValueOfTheShapeThatBeginsAtTheCursor) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        int cursor;
-        int value;
+        int cursor{};
+        int value{};
     };
     row rows[] = {
         {"first stitch of a line with a value", pattern{}.feed(50, 0).line(100, 0, pitch(25)).pending_value(7).end(), 1,
@@ -163,7 +163,7 @@ TEST(ValueAtCursor, IsTheValueOfTheShapeThatBeginsAtTheCursor) {
 TEST(ValueBlocks, AreInsertedReplacedAndRemovedBehindTheCursorsShape) {
     struct row {
         const char* what;
-        status (*op)();
+        status (*op)() = nullptr;
         pattern p;
         int cursor;
         int value; // header word 38
@@ -245,13 +245,13 @@ TEST(MoveSewingStart, TheFeedBeforeTheSectionTakesTheMove) {
         return pattern{}.feed(50, 0).line(100, 0, pitch(25)).feed(30, 0).line(100, 0, pitch(25)).end();
     };
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        int cursor;
-        sc_point move;
-        status answer;
-        const char* chain;
-        const char* sewn;
+        int cursor{};
+        sc_point move{};
+        status answer{};
+        const char* chain{};
+        const char* sewn{};
     };
     row rows[] = {
         {"the move cancels the feed: it goes, none comes",
@@ -322,13 +322,13 @@ TEST(RangeWriters, SetThePitchOrSpeedOfTheStitchBlocksInTheRangeOnly) {
     // Records: 0 feed, 1-4 first line, 5-8 second line, 9 end.
     const auto two_lines = [] { return pattern{}.feed(50, 0).line(100, 0, pitch(25)).line(100, 0, pitch(25)).end(); };
     struct row {
-        const char* what;
-        status (*op)();
+        const char* what{};
+        status (*op)() = nullptr;
         pattern p;
-        int first, count;
-        const char* chain;
-        const char* sewn;
-        int count_after; // header word 5 afterwards
+        int first{}, count{};
+        const char* chain{};
+        const char* sewn{};
+        int count_after{}; // header word 5 afterwards
     };
     row rows[] = {
         {"speed over two lines and the feed between", set_stitch_speed, three_lines(), 1, 5, "feed b feed b b end",

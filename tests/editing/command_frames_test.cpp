@@ -69,10 +69,10 @@ TEST(CursorChecks, WriteTheRangeWordsTheCommandsRead) {
 
 TEST(CursorChecks, TheMoveOfANewStitchIsLimitedByTheRecordItGoesBefore) {
     const struct {
-        const char* what;
+        const char* what{};
         vec move;
-        std::uint8_t code_byte;
-        std::int16_t answer;
+        std::uint8_t code_byte{};
+        std::int16_t answer{};
     } rows[] = {
         {"no move", {0, 0}, code::stitch, 123},
         {"about 200.9 long, truncated to 200", {200, 19}, code::stitch, 0},
@@ -111,11 +111,11 @@ TEST(InsertCodeChecks, RefuseACodeThatCannotStandWhereItIsAsked) {
     const auto plain = [] { return pattern{}.feed(50, 0).line(100, 0, pitch(25)).end(); };
     const auto origin = [] { return pattern{}.feed(50, 0).function(6).line(100, 0, pitch(25)).end(); };
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        std::int16_t cursor, code;
-        std::uint16_t answer;
-        const char* sewn; // after an accepted code; nullptr: as before
+        std::int16_t cursor{}, code{};
+        std::uint16_t answer{};
+        const char* sewn{}; // after an accepted code; nullptr: as before
     } rows[] = {
         {"code 2 right after a code 20", with(20), 6, 2, SC_RESULT_CODE2_AFTER_CODE20, nullptr},
         {"code 2 with no record before it", plain(), 0, 2, 0, "code 2 | feed 50,0 | 4 x 25,0 | end"},

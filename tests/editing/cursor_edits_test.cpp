@@ -43,13 +43,13 @@ void expect_next_call_sews_the_same(pattern& p) {
 }
 
 struct edit_row {
-    const char* what;
+    const char* what{};
     pattern p;
-    operation op;
-    int cursor;
+    operation op{};
+    int cursor{};
     vec move;
-    const char* chain; // after the end stage, in chain order
-    const char* sewn;
+    const char* chain{}; // after the end stage, in chain order
+    const char* sewn{};
 };
 
 void check_rows(edit_row* rows, std::size_t count) {
@@ -134,9 +134,9 @@ TEST(CursorEdits, DuplicateAtAShapeStartTakesItsValueAlongBehindTheCopy) {
 
 TEST(CursorEdits, FailedAddsLeaveTheBlocksAsTheyWere) {
     struct row {
-        const char* what;
+        const char* what{};
         vec move;
-        status expected;
+        status expected{};
     };
     const row rows[] = {
         {"a zero move", {0, 0}, SC_RESULT_ZERO_MOVE},
@@ -205,12 +205,25 @@ TEST(CursorEdits, MovesShiftTheNeedlePointBeforeTheCursor) {
 }
 
 TEST(CursorEdits, FailedMoveLeavesTheBlocksAsTheyWere) {
-    // The stitch before the cursor would be 215 long.
-    pattern p = feed_and_line();
-    EXPECT_EQ(run_at(p, move_stitch, 3, {190, 0}), err_stitch_too_long);
-    EXPECT_EQ(p.chain(), "feed b end");
-    p.make();
-    EXPECT_EQ(p.sewn(), "feed 50,0 | 4 x 25,0 | end");
+    struct row {
+        const char* what{};
+        int cursor{};
+        vec move;
+        status expected{};
+    };
+    const row rows[] = {
+        {"the stitch before the cursor would be 215 long", 3, {190, 0}, err_stitch_too_long},
+        // 50 + 32750 = 32800 does not fit 16 bits; wrapped, the feed would lead 32736 to the left.
+        {"the feed before the cursor would leave 16 bits", 1, {32750, 0}, err_coordinate_overflow},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        pattern p = feed_and_line();
+        EXPECT_EQ(run_at(p, move_stitch, r.cursor, r.move), r.expected);
+        EXPECT_EQ(p.chain(), "feed b end");
+        p.make();
+        EXPECT_EQ(p.sewn(), "feed 50,0 | 4 x 25,0 | end");
+    }
 }
 
 TEST(CursorEdits, DeleteToEndCutsAtTheCursorAndTheEndStageClosesThePattern) {

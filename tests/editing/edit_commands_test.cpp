@@ -143,9 +143,9 @@ TEST(AddOneStitch, TheNewStitchCarriesTheHeadersSpeedAndAttributes) {
 
 TEST(AddOneStitch, RefusesAMoveLongerThanTheMaximumAndAnUnknownKind) {
     struct refusal {
-        const char* name;
+        const char* name{};
         addition a;
-        host_code expected;
+        host_code expected{};
     };
     // |(120, 161)| is 200.8: longer than 200, though it truncates to 200.
     for (const refusal& r : {refusal{"too long", {3, 120, 161}, SC_RESULT_STITCH_TOO_LONG},
@@ -288,11 +288,11 @@ TEST(ReplaceRange, NewBlocksThatMoveElsewhereGetAFeedBehindThemToTheOldEnd) {
 }
 
 TEST(ReplaceRange, NewBlocksThatEndWhereTheRangeEndedPutOneCode2BeforeTheFeedBehind) {
-    struct case_ {
+    struct row {
         const char* name;
         pattern p;
     };
-    std::vector<case_> cases{
+    std::vector<row> cases{
         {"no code 2 before the feed",
          pattern{}.feed(50, 0).line(100, 0, pitch(25)).feed(40, 0).line(50, 0, pitch(25)).end()},
         {"a code 2 already there",
@@ -321,12 +321,12 @@ TEST(ReplaceRange, WhenTheNewBlocksMoveAsTheRangeDidTheirLastMovementTakesUpWhat
 TEST(ReplaceRange, AnEndBackTackOfOneOrThreeStrokesLeavesTheDifferenceToAFeed) {
     // As above, with an end back-tack behind the new line: two or four strokes end where the line ended, so
     // the line still takes up the difference; one or three end away from it, and a feed goes behind them.
-    struct case_ {
+    struct row {
         int stroke_code;
         const char* chain;
     };
-    for (const case_ c : {case_{2, "feed d d b > 2 feed b end"}, case_{4, "feed d d b > b end"},
-                          case_{6, "feed d d b > 2 feed b end"}, case_{8, "feed d d b > b end"}}) {
+    for (const row c : {row{2, "feed d d b > 2 feed b end"}, row{4, "feed d d b > b end"},
+                        row{6, "feed d d b > 2 feed b end"}, row{8, "feed d d b > b end"}}) {
         SCOPED_TRACE(c.stroke_code);
         auto donor = pattern{}
                          .circle({40, 40}, {40, -40}, pitch(10))
@@ -356,12 +356,12 @@ TEST(ReplaceRange, RefusedOrFailedReplacementsLeaveThePatternAsItWas) {
     sc_block_record end_block{};
     end_block.head = SC_BLOCK_CONTROL;
     end_block.code = SC_CODE_END_OF_PATTERN;
-    struct case_ {
+    struct row {
         const char* name;
         std::vector<sc_block_record> blocks;
         host_code expected;
     };
-    std::vector<case_> cases{
+    std::vector<row> cases{
         {"an end block, which would cut the pattern at the next call",
          {line_block(50, 0, 25), end_block},
          SC_RESULT_FAILED},

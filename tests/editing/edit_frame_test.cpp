@@ -116,14 +116,14 @@ TEST(EditFrame, FinishBuildsTheReturnFeedOfAPatternThatEndedAtItsOrigin) {
     // Each pattern starts at its origin mark (50, 0) and feeds back to it before the end; the edit then
     // deletes or stretches that return feed or the line before it.
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        int edited_block;
+        int edited_block{};
         vec new_move; // (0, 0): the block is deleted
-        std::int16_t was_closed_expected;
-        std::int16_t was_closed_passed;
-        const char* sewn;
-        const char* chain;
+        std::int16_t was_closed_expected{};
+        std::int16_t was_closed_passed{};
+        const char* sewn{};
+        const char* chain{};
     };
     row rows[] = {
         {"a stretched line gets a second feed back",
@@ -172,7 +172,7 @@ TEST(EditFrame, FinishBuildsTheReturnFeedOfAPatternThatEndedAtItsOrigin) {
         begin(r.p);
         const edit_frame_state frame = begin_edit();
         EXPECT_EQ(frame.was_closed, r.was_closed_expected);
-        const block_no b = static_cast<block_no>(r.edited_block);
+        const auto b = static_cast<block_no>(r.edited_block);
         ASSERT_EQ(r.new_move.is_zero() ? delete_block(b) : set_move(b, r.new_move.x, r.new_move.y), ok);
         const status s = finish_edit(ok, r.was_closed_passed);
         EXPECT_EQ(s, ok);
@@ -264,11 +264,11 @@ TEST(EditFrame, TailKeepsItsPlaceAfterAShapeChanges) {
     // they were, so the next movement takes (0, -20) more. Behind a circle, which comes back to its start, the
     // correction goes to the feed after it.
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        int corrected_block;
+        int corrected_block{};
         vec corrected_move;
-        const char* sewn;
+        const char* sewn{};
     };
     row rows[] = {
         {"the feed after the line",

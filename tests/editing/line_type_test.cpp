@@ -183,6 +183,19 @@ TEST(ChangeLineType, AnEvenPitchCurveGoesThroughTheStitchesOfAnArc) {
     }
 }
 
+TEST(ChangeLineType, AValueBlockBehindAnArcStaysWhenTheArcIsTakenApart) {
+    // The semicircle sews 8 stitches (length 157 at pitch 20), records 1-8, then the value block. The range
+    // ends at the arc's last stitch, which stays outside as a stitch of its own: the curve gets 7 points, the
+    // last of them ending it, and the value block stays behind them.
+    auto p = pattern{}.feed(50, 0).arc({50, 50}, {50, -50}, pitch(20)).pending_value(5).line(30, 0, pitch(10)).end();
+    set_change(p, 1, 8, line_type::even_pitch_curve, 20);
+    ASSERT_EQ(change(p), host_ok);
+    ASSERT_EQ(p.chain(), "feed g g g g g g g v a b end");
+    EXPECT_EQ(p.block_at(7).code & SC_MOVE_ATTRIBUTE_MASK, 1);
+    EXPECT_EQ(p.block_at(8).code & SC_MOVE_ATTRIBUTE_MASK, 0);
+    EXPECT_EQ(p.block_at(9).body.value.value, 5);
+}
+
 TEST(ChangeLineType, AnEvenPitchCurveTakesApartAt2500ArcsAndRefusesMore) {
     // Arcs from (0, 0) through (30, 30) to (60, 0), then a line that stays outside the range.
     for (const int arcs : {2500, 2501}) {

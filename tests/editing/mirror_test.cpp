@@ -224,6 +224,18 @@ TEST(Mirror, AZeroWidthMultipleSectionKeepsItsPasses) {
     EXPECT_EQ(p.block_at(2).body.trailer.passes, 3);
 }
 
+TEST(Mirror, AZigzagPartOfNoWidthAndNoPitchKeepsNoType) {
+    // An offset trailer whose zigzag bytes hold only a type: across an axis the offset turns sides and the
+    // empty zigzag part is cleared, not swapped.
+    auto p = pattern{}.line(100, 0, pitch(25), offset(30)).end();
+    ASSERT_EQ(p.chain(), "b t end");
+    p.block_at(2).body.trailer.zigzag_type = 1;
+    ASSERT_EQ(run(p, mirror_mode::across_horizontal), ok);
+    EXPECT_EQ(p.chain(), "b t end");
+    EXPECT_EQ(p.block_at(2).body.trailer.offset_width, -30);
+    EXPECT_EQ(p.block_at(2).body.trailer.zigzag_type, 0);
+}
+
 TEST(Mirror, AFailureChangesNothing) {
     // A mode outside 10 to 15, and a point at x = -32768, whose mirror leaves 16 bits.
     struct row {

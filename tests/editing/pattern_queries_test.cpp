@@ -27,10 +27,10 @@ pattern square_after_a_line(auto... options) {
 
 TEST(CheckRangeClosed, AClosableShapeWhoseSeamComesBackToItsStart) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        int first, last;
-        status answer;
+        int first{}, last{};
+        status answer{};
     };
     row rows[] = {
         // Records 0-1 the line, 2-9 the square.

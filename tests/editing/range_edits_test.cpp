@@ -24,8 +24,8 @@ using test::speed;
 
 // The header words and points the host gives a range edit.
 struct request {
-    int start; // word 13
-    int end;   // word 14, exclusive
+    int start{}; // word 13
+    int end{};   // word 14, exclusive
     int pitch = 25;
     std::initializer_list<vec> points = {}; // pairs 1 ..; word 4 counts them with the start pair
 };
@@ -79,10 +79,10 @@ TEST(RangeConversion, AnArcPassesThroughPairOne) {
 
 TEST(RangeConversion, PolylinesAndCurvesGoThroughTheEnteredPoints) {
     struct row {
-        const char* what;
-        status (*op)();
+        const char* what{};
+        status (*op)() = nullptr;
         std::initializer_list<vec> points;
-        const char* chain;
+        const char* chain{};
         std::initializer_list<step> steps; // blocks 2 ..
     };
     const row rows[] = {
@@ -121,11 +121,11 @@ TEST(RangeConversion, AZigzagLineIsFollowedByItsTrailer) {
 
 TEST(RangeConversion, FeedsStopSewingFirstUnlessACode20StandsThere) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        int start;
+        int start{};
         std::initializer_list<vec> points;
-        const char* chain;
+        const char* chain{};
     };
     row rows[] = {
         // Records: 0-1 | 2-5 the range | 6-7 | 8 end.
@@ -187,10 +187,10 @@ TEST(RangeMove, APointOfAMultiPointShapeKeepsItsPitch) {
 
 TEST(RangeMove, ASectionOrACircleBeforeTheRangeGetsALineBesideIt) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        const char* chain;
-        int line_block;
+        const char* chain{};
+        int line_block{};
     };
     row rows[] = {
         {"a multiple section",
@@ -214,7 +214,7 @@ TEST(RangeMove, ASectionOrACircleBeforeTheRangeGetsALineBesideIt) {
 
 TEST(RangeMove, ASectionOrACircleAfterTheRangeIsLeftWholeBehindALineBack) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
     };
     // Records: 0 feed | 1-5 the range | 6 .. the shape after it.
@@ -252,10 +252,10 @@ TEST(RangeMove, BehindACode2TheFirstMovementGivesTheMoveBack) {
 
 TEST(RangeMove, WithLinesTheRangeIsReachedAndLeftByLines) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        const char* chain;
-        const char* sewn;
+        const char* chain{};
+        const char* sewn{};
     };
     row rows[] = {
         {"between stitches", pattern{}.line(50, 0, pitch(25)).line(100, 0, pitch(25)).line(50, 0, pitch(25)).end(),
@@ -323,8 +323,8 @@ TEST(RangeEdits, ARefusedOrFailedEditLeavesTheChainAsItWas) {
 
 TEST(RangeEdits, AStepThatLeavesSixteenBitsIsRefusedNotWrapped) {
     struct row {
-        const char* what;
-        status (*op)();
+        const char* what{};
+        status (*op)() = nullptr;
         std::initializer_list<vec> points;
     };
     // Records: 0 feed 40 | 1-4 the range, which moves (100, 0) | 5-6 | 7 end.

@@ -56,7 +56,7 @@ TEST(CompactListSigns, MoveBytesBecomeTwosComplementUpToTheEndRecord) {
     list[3] = {31, 0, 0x85, 0x85};   // the end record itself is left
     list[4] = {1, 0, 0x85, 0x85};    // and so is everything behind it
     ASSERT_EQ(fix_compact_list_signs(list), ok);
-    EXPECT_EQ(std::memcmp(&list[0], "\x01\x85\xFB\x00", 4), 0);
+    EXPECT_EQ(std::memcmp(list.data(), "\x01\x85\xFB\x00", 4), 0);
     EXPECT_EQ(std::memcmp(&list[1], "\x1C\x03\x81\x7F", 4), 0);
     EXPECT_EQ(std::memcmp(&list[2], "\x3F\x00\xFF\x00", 4), 0);
     EXPECT_EQ(std::memcmp(&list[3], "\x1F\x00\x85\x85", 4), 0);
@@ -66,7 +66,7 @@ TEST(CompactListSigns, MoveBytesBecomeTwosComplementUpToTheEndRecord) {
     list[3].code = 1;
     list[7999] = {0x3F, 0, 0x85, 0x85};
     EXPECT_EQ(fix_compact_list_signs(list), err_compact_no_end);
-    EXPECT_EQ(std::memcmp(&list[0], "\x01\x85\xFB\x00", 4), 0);
+    EXPECT_EQ(std::memcmp(list.data(), "\x01\x85\xFB\x00", 4), 0);
     EXPECT_EQ(list[3].b2, 0x85);
     list[7999].code = 31;
     EXPECT_EQ(fix_compact_list_signs(list), ok);
@@ -266,7 +266,8 @@ TEST(CompactListNormalisation, OneSweepMatchesDeletingOneRecordAtATime) {
         const std::uint8_t c = pick(1, 100) <= foreign_percent
                                    ? foreign[pick(0, static_cast<int>(std::size(foreign)) - 1)]
                                    : kept[pick(0, static_cast<int>(std::size(kept)) - 1)];
-        const bool zero = pick(0, 5) == 0, long_move = pick(0, 12) == 0;
+        const bool zero = pick(0, 5) == 0;
+        const bool long_move = pick(0, 12) == 0;
         const int reach = long_move ? 127 : 30;
         const auto component = [&] { return zero ? 0 : pick(-reach, reach); };
         return compact_record{c, static_cast<std::uint8_t>(pick(0, 9) == 0 ? pick(0, 6) : 0),
@@ -368,7 +369,9 @@ TEST(TdUuVu2k, FailuresAndWhatTheyLeave) {
         std::int16_t count_after;
         std::vector<compact_record> list_after; // the list as the codec reads it afterwards
     };
-    const compact_record stitch = host(1, 5), too_long = host(1, 100, -100), long_feed = host(3, -100, 100);
+    const compact_record stitch = host(1, 5);
+    const compact_record too_long = host(1, 100, -100);
+    const compact_record long_feed = host(3, -100, 100);
     const row rows[] = {
         {"a stitch that a deletion moves is too long",
          normalise,

@@ -48,10 +48,10 @@ constexpr std::uint16_t raw(std::int16_t internal_code) { return static_cast<std
 
 TEST(TkxKdateMerge, RunsOfShortStitchesBecomeOneCurveEndedByAnyOtherBlock) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        std::int16_t limit;
-        const char* merged;
+        std::int16_t limit{};
+        const char* merged{};
         vec end;
     };
     row rows[] = {
@@ -121,9 +121,9 @@ pattern short_lines(int n) {
 
 TEST(TkxKdateMerge, ARegenerationThatFailsAnswersItsCodeAndPutsEverythingBack) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        std::uint16_t result;
+        std::uint16_t result{};
     };
     row rows[] = {
         {"a run of differing pitch", pattern{}.feed(5, 5).line(20, 0, pitch(10)).line(0, 20, pitch(12)).end(),
@@ -175,7 +175,7 @@ constexpr record_bytes end_record{1, 31};
 
 TEST(TkxDxfKdateMerge, MergesTheImagesBlocksAndWritesThemBackInItsOrder) {
     const std::vector<record_bytes> records{head_record, line_20_0, line_0_25, line_40_0, end_record};
-    std::vector<std::uint8_t> image = block_image(records, 5 * 16);
+    std::vector<std::uint8_t> image = block_image(records, 5 * sizeof(sc_block_record));
     std::vector<std::uint8_t> expected = image;
     expected[80 + 16] = 0xD4; // curve, attribute 1
     expected[80 + 17] = 0x01;
@@ -186,7 +186,7 @@ TEST(TkxDxfKdateMerge, MergesTheImagesBlocksAndWritesThemBackInItsOrder) {
     EXPECT_EQ(image, expected);
     EXPECT_EQ(sewn_end(p), (vec{60, 25}));
     // The block buffer is left in the image's order too.
-    EXPECT_TRUE(same_records(&p.block_at(0), &expected[80], 5 * 16));
+    EXPECT_TRUE(same_records(&p.block_at(0), &expected[80], 5 * sizeof(sc_block_record)));
 }
 
 TEST(TkxDxfKdateMerge, ReadsOnlyTheImagesOwnBlocksAndWritesNoMoreBack) {
@@ -206,7 +206,8 @@ TEST(TkxDxfKdateMerge, ReadsOnlyTheImagesOwnBlocksAndWritesNoMoreBack) {
 }
 
 TEST(TkxDxfKdateMerge, LimitAboveTheSignedRangeMergesEveryStitch) {
-    std::vector<std::uint8_t> image = block_image({head_record, line_20_0, line_40_0, end_record}, 4 * 16);
+    std::vector<std::uint8_t> image =
+        block_image({head_record, line_20_0, line_40_0, end_record}, 4 * sizeof(sc_block_record));
     pattern p;
     EXPECT_EQ(p.call(&tkx_dxf_kdate_merge, image.data(), std::uint16_t{40000}), 0);
     EXPECT_EQ(image[80 + 16], 0xD4);
@@ -223,8 +224,9 @@ TEST(TkxDxfKdateMerge, SwapsEachKindOfBlockAndLeavesTheImageAloneOnFailure) {
     constexpr record_bytes code_25{1, 25, 3, 0, 0, 7};
     constexpr record_bytes code_29{1, 29, 4, 0, 0, 9};
     constexpr record_bytes line_0_20_pitch_12{0xC8, 0, 0, 12, 0, 0, 0x00, 0x14};
-    std::vector<std::uint8_t> image = block_image(
-        {head_record, offset_line, trailer, code_25, code_29, line_20_0, line_0_20_pitch_12, end_record}, 8 * 16);
+    std::vector<std::uint8_t> image =
+        block_image({head_record, offset_line, trailer, code_25, code_29, line_20_0, line_0_20_pitch_12, end_record},
+                    8 * sizeof(sc_block_record));
     const std::vector<std::uint8_t> original = image;
 
     pattern p;

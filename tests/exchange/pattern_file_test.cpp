@@ -35,6 +35,8 @@ class temp_file {
     ~temp_file() { std::filesystem::remove(path_); }
     temp_file(const temp_file&) = delete;
     temp_file& operator=(const temp_file&) = delete;
+    temp_file(temp_file&&) = delete;
+    temp_file& operator=(temp_file&&) = delete;
 
     void write(const bytes& content) const {
         std::ofstream out(path_, std::ios::binary);
@@ -43,7 +45,7 @@ class temp_file {
     std::string path() const { return path_.string(); }
     bytes content() const {
         std::ifstream in(path_, std::ios::binary);
-        return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
   private:
@@ -66,7 +68,7 @@ bytes pattern_file(pattern& p, std::uint32_t block_bytes, int records, std::size
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i);
     put_u32(out, 4, block_bytes);
     const auto* blocks = reinterpret_cast<const std::uint8_t*>(&p.block_at(0));
-    out.insert(out.end(), blocks, blocks + 16 * records);
+    out.insert(out.end(), blocks, blocks + std::ptrdiff_t{16} * records);
     out.insert(out.end(), trailing, std::uint8_t{0xEE});
     return out;
 }
@@ -110,12 +112,14 @@ TEST(FGetUdat, ReadsThePatternBackAndRewritesTheFileInPlace) {
             EXPECT_EQ(now[i], i) << "header byte " << i;
         }
     const std::uint8_t* part = now.data() + 80;
-    EXPECT_TRUE(same_bytes(part, &source.block_at(0), 3000 * 16));
-    part += 3000 * 16;
-    EXPECT_TRUE(same_bytes(part, &source.owner_at(0), static_cast<std::size_t>(stitches) * 4));
-    part += stitches * 4;
-    EXPECT_TRUE(same_bytes(part, &source.stitch_at(0), static_cast<std::size_t>(stitches) * 16));
-    part += stitches * 16;
+    const std::size_t block_part = std::size_t{3000} * 16;
+    const auto records = static_cast<std::size_t>(stitches);
+    EXPECT_TRUE(same_bytes(part, &source.block_at(0), block_part));
+    part += block_part;
+    EXPECT_TRUE(same_bytes(part, &source.owner_at(0), records * 4));
+    part += records * 4;
+    EXPECT_TRUE(same_bytes(part, &source.stitch_at(0), records * 16));
+    part += records * 16;
     // Exactly 16 x blocks + 20 x stitches of new data; the older content behind it stays.
     EXPECT_EQ(part - now.data(), 80 + 16 * 3000 + 20 * stitches);
     EXPECT_TRUE(std::all_of(part, now.data() + now.size(), [](std::uint8_t b) { return b == 0xEE; }));
@@ -202,10 +206,12 @@ class file_size_limit {
     }
     ~file_size_limit() {
         ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previous_handler_);
+        (void)std::signal(SIGXFSZ, previous_handler_);
     }
     file_size_limit(const file_size_limit&) = delete;
     file_size_limit& operator=(const file_size_limit&) = delete;
+    file_size_limit(file_size_limit&&) = delete;
+    file_size_limit& operator=(file_size_limit&&) = delete;
 
   private:
     rlimit previous_{};
@@ -214,7 +220,7 @@ class file_size_limit {
 
 TEST(FGetUdat, AWriteOrFlushThatCannotGrowTheFileAnswers1003) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
     };
     row rows[] = {

@@ -64,12 +64,13 @@ class stream {
 
     // The next record from record 1 on.
     stream& add(const record& r) {
-        std::copy(r.begin(), r.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(64 + 8 * next_));
+        std::copy(r.begin(), r.end(), bytes_.begin() + 64 + std::ptrdiff_t{8} * next_);
         ++next_;
         return *this;
     }
     stream& movement(std::uint8_t b0, std::uint8_t b1, std::uint8_t speed, std::uint8_t pitch, int dx, int dy) {
-        const auto x = word(dx), y = word(dy);
+        const auto x = word(dx);
+        const auto y = word(dy);
         return add({b0, b1, speed, pitch, x[0], x[1], y[0], y[1]});
     }
     stream& control(std::uint8_t code, std::uint8_t p2 = 0) { return add({1, code, p2, 0, 0, 0, 0, 0}); }
@@ -115,11 +116,11 @@ std::uint32_t u32_at(const bytes& b, std::size_t at) {
     return static_cast<std::uint32_t>(u16_at(b, at)) | static_cast<std::uint32_t>(u16_at(b, at + 2)) << 16;
 }
 std::string text_at(const bytes& b, std::size_t at, std::size_t n) {
-    return std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+    return {b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n)};
 }
 bytes block_bytes(pattern& p, int n) {
     const auto* first = reinterpret_cast<const std::uint8_t*>(&p.block_at(n));
-    return bytes(first, first + 16);
+    return {first, first + 16};
 }
 bool same_bytes(const bytes& image, std::size_t at, const void* buffer, std::size_t n) {
     return std::memcmp(image.data() + at, buffer, n) == 0;
@@ -296,13 +297,15 @@ TEST(RecordStream, TheLevelOfABigEndianStreamReachesBackToTheLastMovementBlock) 
 
 // The level as the walk back from every change gives it, written out step by step.
 std::vector<std::uint8_t> levels_walked_back(const bytes& s, int limit) {
-    std::vector<std::uint8_t> head(1), attribute(1), level(1);
+    std::vector<std::uint8_t> head(1);
+    std::vector<std::uint8_t> attribute(1);
+    std::vector<std::uint8_t> level(1);
     int sum = 0;
     const auto clamped = [&] {
         return static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(sum, -127, 127)));
     };
     for (int i = 1; i <= limit; ++i) {
-        const std::uint8_t* r = &s[static_cast<std::size_t>(64 + 8 * i)];
+        const std::uint8_t* r = &s[64 + std::size_t{8} * static_cast<std::size_t>(i)];
         if (r[0] < 0x80 && r[1] == level_change) {
             sum = static_cast<std::int16_t>(sum + static_cast<std::int8_t>(r[2]));
             int m = static_cast<int>(head.size()) - 1;
@@ -413,9 +416,9 @@ TEST(RecordStream, TheImageHeaderSummarisesTheStitchList) {
     EXPECT_EQ(static_cast<std::int16_t>(u16_at(h, 58)), -30);
 
     ASSERT_EQ(c.length, 80u + 10u * 16u + 12u * 20u);
-    EXPECT_TRUE(same_bytes(h, 80, &p.block_at(0), 10 * 16));
-    EXPECT_TRUE(same_bytes(h, 80 + 160, &p.owner_at(0), 12 * 4));
-    EXPECT_TRUE(same_bytes(h, 80 + 160 + 48, &p.stitch_at(0), 12 * 16));
+    EXPECT_TRUE(same_bytes(h, 80, &p.block_at(0), std::size_t{10} * 16));
+    EXPECT_TRUE(same_bytes(h, 80 + 160, &p.owner_at(0), std::size_t{12} * 4));
+    EXPECT_TRUE(same_bytes(h, 80 + 160 + 48, &p.stitch_at(0), std::size_t{12} * 16));
 }
 
 TEST(RecordStream, TheSummaryCoversOnlyTheRecordsTheImageCarries) {
@@ -496,7 +499,8 @@ TEST(RecordStream, AStreamOfAPatternSewsAsThePatternAndItsImageAsItsBlocks) {
         EXPECT_EQ(p.owners(), original.owners());
 
         // The image's blocks, given to the rebuild export, sew the image's stitch list.
-        const std::size_t blocks = u32_at(c.image, 4) / 16, stitches = u16_at(c.image, 44);
+        const std::size_t blocks = u32_at(c.image, 4) / 16;
+        const std::size_t stitches = u16_at(c.image, 44);
         pattern reloaded;
         std::memcpy(&reloaded.block_at(0), c.image.data() + 80, blocks * 16);
         reloaded.make();

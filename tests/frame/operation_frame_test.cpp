@@ -73,8 +73,8 @@ TEST(FrameBegin, AnUnterminatedLastShapeFails) {
 
 TEST(FrameBegin, ClosesNearlyClosedShapesInTheBlockBuffer) {
     struct row {
-        const char* what;
-        std::uint8_t kind;
+        const char* what{};
+        std::uint8_t kind{};
         test::move last;
         test::move expected;
     };

@@ -16,7 +16,7 @@ namespace {
 TEST(FeedCorners, TurnTestMarksFifteenDegreesOrMore) {
     struct row {
         vec before, after;
-        bool turns;
+        bool turns{};
     };
     const row rows[] = {
         {{100, 0}, {100, 0}, false}, // straight on
@@ -34,7 +34,7 @@ TEST(FeedCorners, TurnTestMarksFifteenDegreesOrMore) {
 }
 
 struct record {
-    std::uint8_t code;
+    std::uint8_t code{};
     vec move;
 };
 
@@ -70,10 +70,10 @@ TEST_F(FeedCornersList, RunEndsAndTurnsBecomeCode27) {
     constexpr std::uint8_t s = code::stitch;
     constexpr std::uint8_t f = code::feed;
     struct row {
-        const char* name;
+        const char* name{};
         std::initializer_list<record> records;
-        const char* codes;
-        status result;
+        const char* codes{};
+        status result{};
     };
     const row rows[] = {
         {"straight run", {{s, {10, 0}}, {f, {50, 0}}, {f, {50, 0}}, {f, {50, 0}}, {s, {10, 0}}}, "1 3 3 27 1", ok},
@@ -116,6 +116,7 @@ TEST_F(FeedCornersList, ZeroStitchesGoWithTheirCorrespondenceRecords) {
 
     // The table closes up; behind the list it shifts as if each removal had moved it down by one.
     std::vector<int> owners;
+    owners.reserve(8);
     for (int k = 0; k < 8; ++k) owners.push_back(b_->owners[k].owner);
     EXPECT_EQ(owners, (std::vector<int>{1, 4, 5, 6, 7, 99, 99, 99}));
 }

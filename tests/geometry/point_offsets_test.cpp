@@ -39,7 +39,7 @@ class PointOffsets : public ::testing::Test {
 
 TEST_F(PointOffsets, OffsetOfOneMoveLiesRightOfTravel) {
     struct row {
-        std::int16_t d;
+        std::int16_t d{};
         vec move, offset;
     };
     const row rows[] = {
@@ -157,7 +157,7 @@ TEST_F(PointOffsets, OwnerStepsOnPerMoveAndBackOnceAtTheEnd) {
     set_correspondence_flags_byte(table_switch::in_use);
     const struct {
         std::initializer_list<vec> moves;
-        block_no owner_after;
+        block_no owner_after{};
     } rows[] = {{{}, 1}, {{{100, 0}}, 2}, {{{100, 0}, {0, 50}}, 3}};
     for (const auto& r : rows) {
         set_current_owner(2);

@@ -45,6 +45,20 @@ TEST(SmoothCurve, StepsAddUpToTheVectorsAndNameThePointsPassed) {
     EXPECT_EQ(owner, 3);
 }
 
+TEST(SmoothCurve, AClosedCurveLeavesAlongItsFirstChord) {
+    // Round a square of side 100 at pitch 20, the first segment runs over t = 0..100 from tangent (1, 0):
+    // closed, it is the Hermite segment to the tangent 0.6 x ((1, 0) + (0, 1)) at the next corner, whose
+    // y(t) = 0.00006 t^3 - 0.006 t^2 is about -2 at the first chord (t near 20). Left open by 10, the
+    // first segment has a free start instead, y(t) = 0.00003 t^3 - 0.3 t, about -5 at its first chord
+    // (t near 16).
+    auto closed = pattern{}.feed(50, 0).smooth_curve({{100, 0}, {0, 100}, {-100, 0}, {0, -100}}, pitch(20)).end();
+    auto open = pattern{}.feed(50, 0).smooth_curve({{100, 0}, {0, 100}, {-100, 0}, {0, -90}}, pitch(20)).end();
+    ASSERT_EQ(closed.result(), 0);
+    ASSERT_EQ(open.result(), 0);
+    EXPECT_EQ(closed.stitch_at(1).dy, -2);
+    EXPECT_EQ(open.stitch_at(1).dy, -5);
+}
+
 TEST(SmoothCurve, ZeroPitchFailsAtTheFirstStep) {
     auto p = pattern{}.feed(50, 0).smooth_curve({{100, 0}}, pitch(30), zigzag(0, 4, 0)).end();
     EXPECT_EQ(p.result(), SC_RESULT_FLOAT_RANGE);

@@ -8,9 +8,9 @@ namespace {
 
 TEST(StepZigzag, BendsEveryStepThroughSidePoints) {
     struct row {
-        int dx, dy;
-        zigzag z;
-        const char* sewn;
+        int dx{}, dy{};
+        zigzag z{0, 0, 0};
+        const char* sewn{};
     };
     // Side points lie `width` (centred: half of it) to the right of the middle of each (half) step, with
     // y up; types 1 and 3 go to the left. (7, 7) with width 5: middle (3.5, 3.5) moved by (3.54, -3.54).
@@ -48,8 +48,8 @@ TEST(StepZigzag, RefusesStepListsThatWouldNotFitDoubled) {
 TEST(StepZigzag, NewStepsBeforeTheCornerNameTheBlockBefore) {
     struct row {
         std::initializer_list<move> moves;
-        zigzag z;
-        const char* owners;
+        zigzag z{0, 0, 0};
+        const char* owners{};
     };
     // Steps of 22.4 along (60, 0), (0, 60): the third, from (44, 0) to (60, 16), starts point 1's segment.
     // Its first half runs to (52, 8) and has the corner (60, 0) in its y span, so both halves name point 1;

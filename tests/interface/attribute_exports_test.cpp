@@ -174,10 +174,10 @@ TEST(AttributeExports, AFailedWriteOrEndStageLeavesThePatternAsPassed) {
     for (int n = 5; n < 19998; ++n) list_full.stitch(1, 0);
     list_full.function(30).make();
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        std::int16_t start, length;
-        std::uint16_t answer;
+        std::int16_t start{}, length{};
+        std::uint16_t answer{};
     } rows[] = {
         {"the split finds one free slot", std::move(no_room), 2, 2, SC_RESULT_BLOCK_BUFFER_FULL},
         {"the end stage finds the stitch list full", std::move(list_full), 1, 4, SC_RESULT_STITCH_LIST_FULL},

@@ -108,7 +108,7 @@ TEST(TdQBlockDataChk, ReadsTheFirst19999RecordsOfTheArray) {
 
 // A host's record stream for td_kk2qq_chk: 8-byte records, with block_count saying how many marks count.
 struct record_stream {
-    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(5000 * 8);
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(std::size_t{5000} * 8);
     sc_pattern_header header{};
     std::vector<std::uint16_t> marks = std::vector<std::uint16_t>(5000, 0xAAAA);
 

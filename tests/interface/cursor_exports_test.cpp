@@ -34,7 +34,7 @@ struct refusal {
     std::uint16_t answer;
 };
 
-void no_change(sc_pattern_header&, pattern&) {}
+void no_change(sc_pattern_header& /*header*/, pattern& /*p*/) {}
 
 std::function<void(sc_pattern_header&, pattern&)> move_of(int dx, int dy) {
     return [dx, dy](sc_pattern_header&, pattern& p) {

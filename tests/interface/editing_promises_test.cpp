@@ -340,7 +340,7 @@ void set_setting(sc_pattern_header& h, const setting& s) {
 
 struct position {
     std::int16_t a, b;
-    auto operator<=>(const position&) const = default;
+    auto operator<=>(const position&) const = default; // NOLINT(modernize-use-nullptr): a false alarm on `= default`
 };
 
 // Every stitch, the ends of the list, and words that no pattern reaches.
@@ -467,7 +467,7 @@ TEST(EditingPromises, ErrorsLeaveThePatternAndSuccessesSewAgain) {
             // One request per position, turning through the requests, so that each position meets a
             // different one from export to export and the sweep stays quick. Settings and modes turn at
             // their own pace, so that they meet every request in turn.
-            const std::size_t first_turn = static_cast<std::size_t>(&e - exports);
+            const auto first_turn = static_cast<std::size_t>(&e - exports);
             std::size_t turn = first_turn;
             for (const position& pos : at) {
                 const std::size_t k = turn - first_turn;

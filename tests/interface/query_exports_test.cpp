@@ -59,11 +59,11 @@ TEST(TkxStno2kno, AnswersTheFirstBlockOfTheShapeThatMadeTheStitch) {
 
 TEST(TkxStno2kno2, NamesTheShapesBlocksAndWhetherASplitWouldCut) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        std::uint16_t stitch;
-        std::uint16_t answer;
-        std::uint16_t block, section_first, section_start, unit_end, split_flag;
+        std::uint16_t stitch{};
+        std::uint16_t answer{};
+        std::uint16_t block{}, section_first{}, section_start{}, unit_end{}, split_flag{};
     };
     // Blocks 1 feed, 2 start back-tack, 3 line, 4 end back-tack, 5 end; records 0 feed, 1-4 start copies,
     // 5-8 the seam, 9-12 end copies, 13 end.
@@ -104,7 +104,8 @@ TEST(TkxKno2stno, AnswersTheStitchesOfTheShapeAtABlockOfThePattern) {
     } rows[] = {{2, 0, 1, 4}, {1, 0, 0, 0}, {9, raw_failed, none, none}, {20000, raw_failed, none, none}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.block);
-        std::uint16_t first = none, last = none;
+        std::uint16_t first = none;
+        std::uint16_t last = none;
         EXPECT_EQ(query_unchanged(p, [&] { return p.call(tkx_kno2stno, r.block, &first, &last); }), r.answer);
         EXPECT_EQ(first, r.first);
         EXPECT_EQ(last, r.last);
@@ -215,11 +216,11 @@ TEST(TdhTmichi, ReadsTheBacktacksOfTheSeamAtTheCursor) {
             .polyline({{100, 0}, {0, 100}, {-100, 0}, {0, -100}}, pitch(50), overlap(4, 2));
     };
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        std::int16_t cursor;
-        std::uint16_t answer;
-        seam_words words;
+        std::int16_t cursor{};
+        std::uint16_t answer{};
+        seam_words words{};
     };
     row rows[] = {
         // Records 0 feed, 1-4 the line, 5 feed, 6 end.
@@ -275,11 +276,11 @@ TEST(TdhZgichi, ReadsTheZigzagOfTheShapeAtTheCursor) {
     const auto zigzagged = [] { return pattern{}.feed(50, 0).line(100, 0, pitch(25), zigzag(1, 12, 8)).end(); };
     const auto plain = [] { return pattern{}.feed(50, 0).line(100, 0, pitch(25)).end(); };
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        std::int16_t cursor;
-        std::uint16_t answer;
-        std::int16_t first, last, mode, type, width, zigzag_pitch;
+        std::int16_t cursor{};
+        std::uint16_t answer{};
+        std::int16_t first{}, last{}, mode{}, type{}, width{}, zigzag_pitch{};
     };
     row rows[] = {
         {"the settings of the trailer", zigzagged(), 3, 0, 1, 26, 2, 1, 12, 8},
@@ -367,7 +368,8 @@ TEST(TdhKsnchk, ClosesANearlyClosedPointListExactly) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         set_points({{10, 10}, {50, 0}, {0, 50}, r.last_point});
-        std::int16_t x = unset, y = unset;
+        std::int16_t x = unset;
+        std::int16_t y = unset;
         EXPECT_EQ(tdh_ksnchk(r.n, 0, &x, &y), r.answer);
         EXPECT_EQ(x, r.x_sum);
         EXPECT_EQ(y, r.y_sum);
@@ -377,7 +379,8 @@ TEST(TdhKsnchk, ClosesANearlyClosedPointListExactly) {
 
     // Before any call has bound buffers there is no point list.
     store_buffers({});
-    std::int16_t x = unset, y = unset;
+    std::int16_t x = unset;
+    std::int16_t y = unset;
     EXPECT_EQ(tdh_ksnchk(4, 0, &x, &y), raw_failed);
     EXPECT_EQ(x, unset);
 }

@@ -44,7 +44,7 @@ struct refusal {
     std::uint16_t answer;
 };
 
-void as_asked(sc_pattern_header&, pattern&) {}
+void as_asked(sc_pattern_header& /*header*/, pattern& /*p*/) {}
 
 std::function<void(sc_pattern_header&, pattern&)> pitch_of(int v) {
     return [v](sc_pattern_header& h, pattern&) { h.pitch = static_cast<std::int16_t>(v); };
@@ -63,7 +63,7 @@ void second_point_zero(sc_pattern_header& h, pattern& p) {
     p.point_at(2) = {0, 0};
 }
 
-void zero_move(sc_pattern_header&, pattern& p) { p.point_at(1) = {0, 0}; }
+void zero_move(sc_pattern_header& /*header*/, pattern& p) { p.point_at(1) = {0, 0}; }
 
 TEST(RangeExports, RefusalsLeaveThePatternAsTheCallFoundIt) {
     const refusal rows[] = {
@@ -162,7 +162,7 @@ struct conversion {
 };
 
 // The points the host entered for a new shape: point_count counts them without the start point.
-std::function<void(sc_pattern_header&, pattern&)> points_of(std::vector<sc_point> given) {
+std::function<void(sc_pattern_header&, pattern&)> points_of(const std::vector<sc_point>& given) {
     return [given](sc_pattern_header& h, pattern& p) {
         h.point_count = static_cast<std::int16_t>(given.size());
         int k = 1;

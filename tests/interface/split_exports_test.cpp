@@ -21,7 +21,7 @@ using test::pitch;
 constexpr std::int16_t unset = -99;
 
 struct split_call {
-    std::uint16_t answer;
+    std::uint16_t answer{};
     std::int16_t first = unset;
     std::uint16_t last = 0xAAAA;
 };
@@ -105,9 +105,9 @@ pattern filled_up_to_code30(pattern prefix, int prefix_records) {
 
 TEST(TkxSttendBun, AFailedSplitOrEndStageLeavesThePatternAsPassed) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        std::uint16_t answer;
+        std::uint16_t answer{};
     };
     row rows[] = {
         // Blocks 0-19998 in use: a line cut in two needs two free slots, and one is left.
@@ -150,9 +150,9 @@ TEST(TkxSplitMultiple, AFailedRewriteOrEndStageLeavesThePatternAsPassed) {
     for (int i = 0; i < 19995; ++i) no_room.line(0, 0, pitch(20));
     no_room.end();
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        std::uint16_t answer;
+        std::uint16_t answer{};
     };
     row rows[] = {
         {"the rewrite finds the block buffer full", std::move(no_room), 0xFFDF},

@@ -43,7 +43,7 @@ setting section(int trailer, int distance, int passes = 2) {
     };
 }
 setting at_cursor(
-    int cursor, int mode, setting more = [](sc_pattern_header&) {}) {
+    int cursor, int mode, const setting& more = [](sc_pattern_header&) {}) {
     return [=](sc_pattern_header& h) {
         h.cursor = static_cast<std::int16_t>(cursor);
         h.range_start = static_cast<std::int16_t>(cursor);

@@ -240,6 +240,25 @@ TEST(Regeneration, BrokenShapeChains) {
     EXPECT_EQ(pattern{}.stitch(150, 150).block(broken).end().result(), SC_RESULT_STITCH_TOO_LONG);
 }
 
+TEST(Regeneration, AZigzagFeedsTrailerSetsTheZigzagOfLaterShapesWithoutOne) {
+    // The feed sews no zigzag, but its trailer's type and pitch are the last met when the zigzag line that
+    // has no trailer of its own is sewn; its width is 0. So it sews as the line with a trailer {2, 0, 20}.
+    auto p = pattern{}.feed(50, 0);
+    p.block_at(p.next_block() - 1).head |= SC_BLOCK_ZIGZAG;
+    sc_block_record trailer{};
+    trailer.head = SC_BLOCK_CONTROL;
+    trailer.code = SC_CONTROL_SHAPE_TRAILER;
+    trailer.body.trailer.zigzag_type = 2;
+    trailer.body.trailer.zigzag_width = 10;
+    trailer.body.trailer.zigzag_pitch = 20;
+    p.block(trailer).line(100, 0, pitch(25));
+    p.block_at(p.next_block() - 1).head |= SC_BLOCK_ZIGZAG;
+    p.end();
+    const auto own = pattern{}.feed(50, 0).line(100, 0, pitch(25), zigzag(2, 0, 20)).end();
+    ASSERT_EQ(own.result(), 0);
+    EXPECT_EQ(p.sewn(), own.sewn());
+}
+
 TEST(RescaleStitchPitch, KeepsTheStitchCountOfAScaledMove) {
     struct row {
         vec move;

@@ -147,6 +147,9 @@ TEST(SectionExpansion, MultipleSectionsBecomeOnePlainShapePerPass) {
         {"every further pass gets copies of the start and end back-tacks",
          pattern{}.feed(30, 0).line(100, 0, pitch(25), start_backtack(4, 2), end_backtack(4, 2), multiple(2, 10)).end(),
          "feed < b > 2 feed < b > end"},
+        {"a function code behind the section stays behind its last pass, though its code is an end back-tack's "
+         "subcode",
+         pattern{}.line(100, 0, pitch(25), multiple(2, 10)).function(5).end(), "b 2 feed b 5 end"},
         {"the pending value follows the first pass only",
          pattern{}.line(100, 0, pitch(25), end_backtack(4, 2), multiple(2, 10)).pending_value(7).end(),
          "b > v 2 feed b > end"},
@@ -295,6 +298,55 @@ TEST(SectionExpansion, FailuresAreReportedAndLoseNoBlock) {
     ASSERT_EQ(expand_first_section(q), ok);
     EXPECT_EQ(q.sewn(), sewn);
     EXPECT_EQ(q.chain(), "b 25 end");
+}
+
+TEST(SectionExpansion, AFeedBlocksSectionBitsAreOnlyCleared) {
+    // Regeneration sews a feed block as one plain feed whatever section bits and trailer it has; rewritten,
+    // it must not grow into passes or take a connection of its own move.
+    const auto feed_with_section = [](std::uint8_t mode) {
+        auto p = pattern{}.line(30, 0, pitch(10)).feed(50, 0);
+        p.block_at(p.next_block() - 1).code |= mode;
+        sc_block_record trailer{};
+        trailer.head = SC_BLOCK_CONTROL;
+        trailer.code = SC_CONTROL_SHAPE_TRAILER;
+        trailer.body.trailer.offset_width = 10;
+        trailer.body.trailer.passes = 3;
+        p.block(trailer).line(100, 0, pitch(25)).end();
+        return p;
+    };
+    const auto check = [](pattern p, status (*rewrite)(pattern&)) {
+        ASSERT_EQ(begin_operation(buffers_of(p)), host_ok);
+        ASSERT_EQ(p.sewn(), "3 x 10,0 | feed 50,0 | 4 x 25,0 | end");
+        ASSERT_EQ(rewrite(p), ok);
+        EXPECT_EQ(p.sewn(), "3 x 10,0 | feed 50,0 | 4 x 25,0 | end");
+        EXPECT_EQ(section_modes(p), "0 0 0");
+    };
+    for (const std::uint8_t mode : {SC_SECTION_MULTIPLE, SC_SECTION_BACK_AND_FORTH, SC_SECTION_OFFSET}) {
+        SCOPED_TRACE(mode);
+        check(feed_with_section(mode), expand_first_section);
+    }
+    check(feed_with_section(SC_SECTION_OFFSET), rebuild_offset_sections);
+}
+
+TEST(SectionExpansion, ATrailerBehindTheEndBacktackStillGivesTheWidthAndPasses) {
+    // Regeneration reads the trailer anywhere among the settings blocks after the last point; so must the
+    // expansion, or the passes it gives are lost.
+    const auto trailer_second = [](pattern p) {
+        std::swap(p.block_at(2), p.block_at(3)); // 1 line, 2 end back-tack, 3 trailer
+        p.end();
+        return p;
+    };
+    expansion_case cases[] = {
+        {"one direction", trailer_second(pattern{}.line(100, 0, pitch(25), end_backtack(4, 2), multiple(3, 10))),
+         "b > 2 feed b > 2 feed b > end"},
+        {"back and forth", trailer_second(pattern{}.line(100, 0, pitch(25), end_backtack(4, 2), back_and_forth(2, 10))),
+         "b > 2 feed b > end"},
+        {"a zigzag keeps its reduced trailer next to the points",
+         trailer_second(pattern{}.line(100, 0, pitch(25), zigzag(2, 6, 25), end_backtack(4, 2), multiple(2, 10))),
+         "b t > 2 feed b t > end"},
+        {"offset", trailer_second(pattern{}.line(100, 0, pitch(25), end_backtack(4, 2), offset(10))), "feed b > end"},
+    };
+    for (expansion_case& c : cases) expect_same_stitches(c, expand_first_section);
 }
 
 TEST(SectionExpansion, FindsSectionBlocksBySelector) {

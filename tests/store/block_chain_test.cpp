@@ -134,7 +134,8 @@ TEST(BlockChain, AttributeChangeIsCopyOnWrite) {
 TEST(BlockChain, FullBufferRefusesEveryInsertionAndChangesNothing) {
     bind_zeroed_buffers();
     chain_link_sequential(block_capacity);
-    static link_table before, after;
+    static link_table before;
+    static link_table after;
     copy_links_out(before);
 
     EXPECT_EQ(insert_block_after(marked(1), 5).code(), err_block_buffer_full);
@@ -227,7 +228,8 @@ TEST(BlockChain, IndexAgreesWithAScanOfTheTable) {
     lay_sequential(b, 40);
     std::minstd_rand rng(7);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    static link_table saved, table;
+    static link_table saved;
+    static link_table table;
     copy_links_out(saved);
 
     auto scan = [&](block_no v, int start) {
@@ -259,7 +261,7 @@ TEST(BlockChain, IndexAgreesWithAScanOfTheTable) {
             const int want = scan(v, start);
             ASSERT_EQ(got ? *got : -1, want) << "round " << round << " link " << v << " from " << start;
         }
-        const block_no target = static_cast<block_no>(1 + pick(69));
+        const auto target = static_cast<block_no>(1 + pick(69));
         const auto pred = chain_predecessor(target);
         ASSERT_EQ(pred ? *pred : -1, scan(target, 0)) << "round " << round;
     }

@@ -111,7 +111,10 @@ TEST(StitchRecords, PendingValueComesFromMoveRecordsOnly) {
 }
 
 TEST(StitchRecords, MoveCopiesUpwardRecordByRecord) {
-    const std::uint8_t a = 1, bb = 3, c = 6, d = 7;
+    const std::uint8_t a = 1;
+    const std::uint8_t bb = 3;
+    const std::uint8_t c = 6;
+    const std::uint8_t d = 7;
     auto codes_after = [&](int src, int dst) {
         auto& b = bind_zeroed_buffers();
         set_correspondence_flags_byte(table_switch::in_use);
@@ -124,7 +127,7 @@ TEST(StitchRecords, MoveCopiesUpwardRecordByRecord) {
         std::array<std::uint8_t, 8> out{};
         for (int k = 0; k < 4; ++k) {
             out[static_cast<std::size_t>(k)] = b.stitches[10 + k].code;
-            out[static_cast<std::size_t>(4 + k)] = static_cast<std::uint8_t>(b.owners[10 + k].owner);
+            out[4 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(b.owners[10 + k].owner);
         }
         set_correspondence_flags_byte(0);
         return out;
@@ -148,9 +151,9 @@ TEST(StitchRecords, MoveRefusesRangesOutsideTheList) {
 
 TEST(CompactRecords, WriteByCode) {
     struct row {
-        std::uint8_t code;
+        std::uint8_t code{};
         vec xy;
-        status result;
+        status result{};
         compact_record bytes;
     };
     const row rows[] = {
@@ -197,7 +200,7 @@ TEST(CompactRecords, DeleteShiftsTheTailDown) {
     const auto end = delete_compact_records(0, 4, 1, list);
     ASSERT_TRUE(end);
     EXPECT_EQ(*end, 3);
-    EXPECT_EQ(std::memcmp(&list[0], "\x1C\x07\x01\x05", 4), 0); // the code 28 keeps p2 = 0x0105
+    EXPECT_EQ(std::memcmp(list.data(), "\x1C\x07\x01\x05", 4), 0); // the code 28 keeps p2 = 0x0105
     EXPECT_EQ(list[1].code, 3);
     EXPECT_EQ(list[2].code, 31);
     EXPECT_EQ(list[3].code, 31); // beyond the new end the old bytes stay

@@ -112,7 +112,7 @@ TEST(StitchRuns, SewingStateBefore) {
 TEST(StitchRuns, ChecksBeforeAppendingACode) {
     struct row {
         std::initializer_list<std::uint8_t> list;
-        status end_code, code6, repeat_6;
+        status end_code{}, code6{}, repeat_6{};
     };
     const row rows[] = {
         {{1, 3}, ok, ok, ok},

@@ -52,7 +52,7 @@ std::uint8_t point_attribute(const shape& s, std::size_t i) {
 
 std::string format(const char* fmt, auto... values) {
     char text[96];
-    std::snprintf(text, sizeof text, fmt, values...);
+    (void)std::snprintf(text, sizeof text, fmt, values...);
     return text;
 }
 
@@ -95,7 +95,7 @@ std::string block_text(const sc_block_record& b) {
     static constexpr char shape_letters[8] = {'?', 'a', 'b', 'd', 'c', 'e', 'f', 'g'};
     if (b.head >= movement) {
         if (!(b.head & SC_BLOCK_STITCH)) return "feed";
-        return std::string(1, shape_letters[(b.head & SC_BLOCK_KIND_MASK) >> 2]);
+        return {shape_letters[(b.head & SC_BLOCK_KIND_MASK) >> 2]}; // one letter
     }
     if (b.head != control) return ".";
     if ((b.code & 0xE0) != SC_CONTROL_SHAPE_TRAILER) {

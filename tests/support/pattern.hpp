@@ -42,43 +42,53 @@ struct move {
 inline constexpr bool joined = true;
 
 // Shape options.
+// They have constructors, not only members, so that `zigzag(2, 10, 20)` reads the same to every compiler.
 struct speed {
+    explicit constexpr speed(std::uint8_t b) : bits(b) {}
     std::uint8_t bits; // 0x00, 0x20, 0x40 or 0x60
 };
 struct quality {
+    explicit constexpr quality(const sc_quality_data& d) : data(d) {}
     sc_quality_data data;
 };
 struct zigzag {
+    constexpr zigzag(int t, int w, int p) : type(t), width(w), pitch(p) {}
     int type; // 0, 1 one-sided; 2, 3 centred
     int width;
     int pitch;
 };
 struct offset {
+    explicit constexpr offset(int w) : width(w) {}
     int width; // negative: the other side
 };
 // Multiple sewing, every pass in one direction (multiple) or back and forth (back_and_forth); `width` is the
 // distance between passes.
 struct multiple {
+    constexpr multiple(int p, int w, bool j = false) : passes(p), width(w), is_joined(j) {}
     int passes;
     int width;
-    bool is_joined = false;
+    bool is_joined;
 };
 struct back_and_forth {
+    constexpr back_and_forth(int p, int w, bool j = false) : passes(p), width(w), is_joined(j) {}
     int passes;
     int width;
-    bool is_joined = false;
+    bool is_joined;
 };
 // Back-tack and overlap blocks: the stroke code as stored (2, 4, 6, 8 for one to four strokes) and the count of
 // stitches covered.
 struct start_backtack {
+    constexpr start_backtack(int s, int c) : stroke_code(s), count(c) {}
     int stroke_code;
     int count;
 };
 struct end_backtack {
+    constexpr end_backtack(int s, int c) : stroke_code(s), count(c) {}
     int stroke_code;
     int count;
 };
 struct overlap {
+    constexpr overlap(int s, int c) : stroke_code(s), count(c) {}
     int stroke_code;
     int count;
 };

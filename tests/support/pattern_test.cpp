@@ -10,7 +10,7 @@ namespace sc::test {
 namespace {
 
 std::array<std::uint8_t, 16> bytes_of(const sc_block_record& b) {
-    std::array<std::uint8_t, 16> out;
+    std::array<std::uint8_t, 16> out{};
     std::memcpy(out.data(), &b, sizeof b);
     return out;
 }
@@ -59,8 +59,9 @@ TEST(PatternBuilder, WritesSectionsBacktacksAndControlBlocks) {
     EXPECT_EQ(bytes_of(p.block_at(14)), (bytes{1, 0x2A, 0x34, 0x12}));
 }
 
-std::uint16_t SC_CALL answers_59(sc_stitch_record*, sc_correspondence_record*, sc_block_record*, sc_point*,
-                                 sc_pattern_header* h, std::uint32_t extra) {
+std::uint16_t SC_CALL answers_59(sc_stitch_record* /*stitches*/, sc_correspondence_record* /*owners*/,
+                                 sc_block_record* /*blocks*/, sc_point* /*points*/, sc_pattern_header* h,
+                                 std::uint32_t extra) {
     h->stitch_count = static_cast<std::int16_t>(extra);
     return SC_RESULT_STITCH_TOO_LONG;
 }

@@ -4,8 +4,13 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace sc::host {
 namespace {
@@ -21,48 +26,51 @@ slot widen(const arg& a) {
     return a.value;
 }
 
+// The most arguments that an export takes.
+constexpr std::size_t max_slots = 11;
+using slots = std::array<slot, max_slots>;
+
+template <std::size_t>
+using slot_at = slot;
+
+// Calls `fn` as a function of the first slots, one parameter for each index. What dlsym answers is a data
+// pointer that holds the bits of a function pointer, as POSIX promises.
+template <std::size_t... i>
+std::uint32_t call_with(entry fn, const slots& s, std::index_sequence<i...> /*indices*/) {
+    using function = std::uint32_t (*)(slot_at<i>...);
+    return std::bit_cast<function>(fn)(s[i]...);
+}
+
+template <std::size_t count>
+std::uint32_t call_first(entry fn, const slots& s) {
+    return call_with(fn, s, std::make_index_sequence<count>{});
+}
+
 } // namespace
 
-bool open_library(int, char**) {
+bool open_library(int /*argc*/, char** /*argv*/) {
     library = dlopen(STITCHCALC_SO, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) std::fprintf(stderr, "script: %s\n", dlerror());
+    if (library == nullptr) (void)std::fprintf(stderr, "script: %s\n", dlerror());
     return library != nullptr;
 }
 
-entry find_export(const char* name, int) { return dlsym(library, name); }
+entry find_export(const char* name, int /*arg_bytes*/) { return dlsym(library, name); }
 
 std::uint16_t call(entry fn, std::initializer_list<arg> args) {
-    slot s[12] = {};
-    int n = 0;
-    for (const arg& a : args) s[n++] = widen(a);
-    const void* f = fn;
-    std::uint32_t r = 0;
+    slots s{};
+    const std::size_t n = args.size();
+    if (n <= s.size()) std::transform(args.begin(), args.end(), s.begin(), widen);
     switch (n) {
-    case 2: r = reinterpret_cast<std::uint32_t (*)(slot, slot)>(f)(s[0], s[1]); break;
-    case 3: r = reinterpret_cast<std::uint32_t (*)(slot, slot, slot)>(f)(s[0], s[1], s[2]); break;
-    case 4: r = reinterpret_cast<std::uint32_t (*)(slot, slot, slot, slot)>(f)(s[0], s[1], s[2], s[3]); break;
-    case 5:
-        r = reinterpret_cast<std::uint32_t (*)(slot, slot, slot, slot, slot)>(f)(s[0], s[1], s[2], s[3], s[4]);
-        break;
-    case 6:
-        r = reinterpret_cast<std::uint32_t (*)(slot, slot, slot, slot, slot, slot)>(f)(s[0], s[1], s[2], s[3], s[4],
-                                                                                       s[5]);
-        break;
-    case 7:
-        r = reinterpret_cast<std::uint32_t (*)(slot, slot, slot, slot, slot, slot, slot)>(f)(s[0], s[1], s[2], s[3],
-                                                                                             s[4], s[5], s[6]);
-        break;
-    case 8:
-        r = reinterpret_cast<std::uint32_t (*)(slot, slot, slot, slot, slot, slot, slot, slot)>(f)(
-            s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
-        break;
-    case 11:
-        r = reinterpret_cast<std::uint32_t (*)(slot, slot, slot, slot, slot, slot, slot, slot, slot, slot, slot)>(f)(
-            s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10]);
-        break;
-    default: std::fprintf(stderr, "script: no native call with %d arguments\n", n); std::abort();
+    case 2: return static_cast<std::uint16_t>(call_first<2>(fn, s));
+    case 3: return static_cast<std::uint16_t>(call_first<3>(fn, s));
+    case 4: return static_cast<std::uint16_t>(call_first<4>(fn, s));
+    case 5: return static_cast<std::uint16_t>(call_first<5>(fn, s));
+    case 6: return static_cast<std::uint16_t>(call_first<6>(fn, s));
+    case 7: return static_cast<std::uint16_t>(call_first<7>(fn, s));
+    case 8: return static_cast<std::uint16_t>(call_first<8>(fn, s));
+    case max_slots: return static_cast<std::uint16_t>(call_first<max_slots>(fn, s));
+    default: (void)std::fprintf(stderr, "script: no native call with %zu arguments\n", n); std::abort();
     }
-    return static_cast<std::uint16_t>(r);
 }
 
 } // namespace sc::host

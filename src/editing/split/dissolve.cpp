@@ -126,6 +126,8 @@ class [[nodiscard]] reemission_held_off {
     ~reemission_held_off() { set_pending_value_reemit_flag(saved_); }
     reemission_held_off(const reemission_held_off&) = delete;
     reemission_held_off& operator=(const reemission_held_off&) = delete;
+    reemission_held_off(reemission_held_off&&) = delete;
+    reemission_held_off& operator=(reemission_held_off&&) = delete;
 
   private:
     bool saved_;

@@ -153,9 +153,13 @@ status close_end_of_opened_shape(const shape_bounds& s) {
 
 constexpr bool same_parity(int a, int b) { return (a - b) % 2 == 0; }
 
+// The settings blocks that may close a shape: trailer, end back-tack, overlap and pending value, with room
+// for a copy of each that a cut left behind.
+constexpr int closing_blocks_limit = 8;
+
 // Whether the settings blocks directly after b hold `target`.
 bool follows_in_unit(block_no b, block_no target) {
-    for (int steps = 0; steps < 8; ++steps) {
+    for (int steps = 0; steps < closing_blocks_limit; ++steps) {
         const auto next = next_of(b);
         if (!next || *next == no_block) return false;
         if (*next == target) return true;
@@ -170,7 +174,7 @@ bool follows_in_unit(block_no b, block_no target) {
 
 // The last of the settings blocks directly after b, or b.
 block_no unit_tail(block_no b) {
-    for (int steps = 0; steps < 8; ++steps) {
+    for (int steps = 0; steps < closing_blocks_limit; ++steps) {
         const auto next = next_of(b);
         if (!next || *next == no_block) return b;
         const auto record = get_block(*next);
@@ -296,6 +300,21 @@ result<curve_point> point_after_owner(block_no m, const decoded_block& m_point, 
         at.point = *next;
     }
     return err_chain_broken;
+}
+
+// O, the point after which the segment that stitch k starts in begins, on the even-pitch curve whose first
+// point is b and first own stitch `start`; `k_start` is where stitch k starts. Record k - 1 names it,
+// unless k starts exactly on the point that owns record k.
+result<block_no> segment_owner_of(block_no b, int start, int k, vec k_start) {
+    const auto owner_k = get_owner(k);
+    if (!owner_k) return owner_k.error();
+    if (k <= start) return *owner_k;
+    const auto owner_before = get_owner(k - 1);
+    if (!owner_before) return owner_before.error();
+    if (*owner_before == *owner_k) return *owner_before;
+    const auto place = place_on_curve(b, *owner_k);
+    if (!place) return place.error();
+    return *place && **place == k_start ? *owner_k : *owner_before;
 }
 
 } // namespace
@@ -435,6 +454,29 @@ result<bool> nearly_closes(int first, int last, int group) {
     return 9 * square(*chord) < square(*to_middle);
 }
 
+// n - 1 and n of a line as two single stitches after `position`, record n - 1 given `owner`. When the part
+// before them is empty, the pending value goes behind n - 1: no first piece stands to take it.
+result<single_stitch_pair> sew_line_pair(const decoded_block& line, int n, block_no& position, block_no owner) {
+    const auto singles = make_two_single_stitches(line, n - 1, position, owner);
+    if (!singles) return singles;
+    if (empty_split_part_flag() && remembered(subcode::pending_value) != no_block) {
+        const auto copy = insert_copy_after(remembered(subcode::pending_value), singles->first);
+        if (!copy) return copy.error();
+        ++pending_copies_made;
+    }
+    return singles;
+}
+
+// Ends a cut of a line, arc or circle whose block b is out of the chain: links `rest` behind the last new
+// block, hands what b owned to `anchor`, and settles the remembered blocks. A zigzag shape's trailer goes,
+// since each piece has its copy; the pending value goes once a copy of it stands.
+status link_pieces(block_no b, block_no anchor, block_no position, block_no rest, bool zigzag) {
+    reassign_owner(b, anchor);
+    TRY(chain_set_link(position, rest));
+    if (zigzag) TRY(unlink_if_chained(remembered(subcode::trailer)));
+    return retire_pending_original();
+}
+
 } // namespace
 
 status rebuild_arc_part(decoded_block shape, int first, int last, bool zigzag, block_no& position, block_no& owner,
@@ -509,14 +551,9 @@ result<line_split> split_line_block(bool zigzag, block_no b, int n) {
 
     vec rest_move = vec{line->dx, line->dy} - *head;
     if (pair) {
-        const auto singles = make_two_single_stitches(*line, n - 1, position, last_made);
+        const auto singles = sew_line_pair(*line, n, position, last_made);
         if (!singles) return singles.error();
         split.out = singles->first;
-        if (empty_split_part_flag() && remembered(subcode::pending_value) != no_block) {
-            const auto copy = insert_copy_after(remembered(subcode::pending_value), singles->first);
-            if (!copy) return copy.error();
-            ++pending_copies_made;
-        }
         rest_move -= singles->moves;
         last_made = singles->second;
     }
@@ -532,16 +569,15 @@ result<line_split> split_line_block(bool zigzag, block_no b, int n) {
     }
     split.cut = !pair ? line_cut::at_n : split.rest != no_block ? line_cut::pair_then_rest : line_cut::pair_ends_line;
 
-    reassign_owner(b, last_made);
-    TRY(chain_set_link(position, cut->next));
-    if (zigzag) TRY(unlink_if_chained(remembered(subcode::trailer)));
-    TRY(retire_pending_original());
+    TRY(link_pieces(b, last_made, position, cut->next, zigzag));
     TRY(own_start_copies(s));
     TRY(own_end_copies(s));
     return split;
 }
 
-result<block_no> split_single_stitch_shape(bool, block_no, int) { return split_result_at_shape_start; }
+result<block_no> split_single_stitch_shape(bool /*zigzag*/, block_no /*b*/, int /*n*/) {
+    return split_result_at_shape_start;
+}
 
 result<block_no> split_line_shape(bool zigzag, block_no b, int n) {
     const auto split = split_line_block(zigzag, b, n);
@@ -586,14 +622,99 @@ result<block_no> split_arc_shape(bool zigzag, block_no b, int n) {
         TRY(rebuild_arc_part(*arc, n, s.last, zigzag, position, owner, {n, s.last_with_copies}));
     }
 
-    reassign_owner(b, owner);
-    TRY(chain_set_link(position, e_cut->next));
-    if (zigzag) TRY(unlink_if_chained(remembered(subcode::trailer)));
-    TRY(retire_pending_original());
+    TRY(link_pieces(b, owner, position, e_cut->next, zigzag));
     TRY(own_start_copies(s));
     TRY(close_end_of_opened_shape(s));
     return out;
 }
+
+namespace {
+
+// The polyline segment that holds the cut, made a shape of its own.
+struct polyline_segment {
+    block_no seg = no_block;    // the segment's point, now the end of a shape
+    block_no prev = no_block;   // the block before it
+    std::uint8_t attribute = 0; // the point attribute that seg had
+};
+
+// Makes seg, the point of the segment that holds n, the end of a one-segment shape (copy-on-write). seg,
+// or the line's rest made from it, begins the second piece: it takes the polyline's speed, pitch and
+// attributes, which a polyline is sewn with whatever its later points hold.
+result<polyline_segment> end_segment_at(block_no b, int n) {
+    const auto n_owner = get_owner(n);
+    if (!n_owner) return n_owner.error();
+    const auto seg_found = find_next_movement_block(*n_owner, walk_mode::owners);
+    if (!seg_found || *seg_found == no_block) return err_chain_broken;
+    const auto seg_point = point_template(*seg_found);
+    if (!seg_point) return seg_point.error();
+    const auto polyline = point_template(b);
+    if (!polyline) return polyline.error();
+    const auto seg_end = encode_point(*polyline, {seg_point->dx, seg_point->dy}, point_attribute::last);
+    if (!seg_end) return seg_end.error();
+    const auto seg = replace_block(*seg_end, *seg_found);
+    if (!seg) return seg.error();
+    reassign_owner(*seg_found, *seg);
+    const auto prev = chain_predecessor(*seg);
+    if (!prev) return err_chain_broken;
+    return polyline_segment{.seg = *seg, .prev = *prev, .attribute = seg_point->attribute};
+}
+
+// seg now ends a shape: it takes the trailer and the pending value that such an end needs, so that the
+// line split sees them in its memo.
+status close_segment(bool zigzag, block_no seg) {
+    const block_no trailer = remembered(subcode::trailer);
+    if (zigzag && trailer != no_block && !follows_in_unit(seg, trailer)) {
+        const auto copy = insert_copy_after(trailer, seg);
+        if (!copy) return copy.error();
+    }
+    const block_no pending = remembered(subcode::pending_value);
+    if (pending != no_block && pending_value_reemit_flag() && !follows_in_unit(seg, pending)) {
+        const auto copy = insert_copy_after(pending, unit_tail(seg));
+        if (!copy) return copy.error();
+        TRY(unlink_if_chained(pending));
+    }
+    return ok;
+}
+
+// Cuts the one-segment shape as a line. The line split records the memo of the one segment; the
+// polyline's own comes back after it.
+result<line_split> split_segment(bool zigzag, block_no seg, int n) {
+    save_memo_slots(memo_table::before_shape);
+    save_memo_slots(memo_table::after_shape);
+    const auto split = split_line_block(zigzag, seg, n);
+    restore_memo_slots(memo_table::before_shape);
+    restore_memo_slots(memo_table::after_shape);
+    return split;
+}
+
+// When nothing of the segment is left before n, the point before it ends the first piece; so it does when
+// the line's first part is no polyline point to go on from. Answers prev's new slot, or no_block when prev
+// stays as it was.
+result<block_no> end_first_piece_before_segment(block_no prev, bool zigzag, bool at_segment_start) {
+    const auto prev_point = point_template(prev);
+    const auto after_prev = next_of(prev);
+    if (!after_prev) return after_prev.error();
+    const auto after_prev_point =
+        *after_prev == no_block ? result<decoded_block>{err_failed} : point_template(*after_prev);
+    const bool first_piece_empty = at_segment_start || empty_split_part_flag();
+    const bool goes_on_after_prev =
+        !first_piece_empty && after_prev_point && is_kind(*after_prev_point, shape_kind::polyline);
+    if (!prev_point || !is_open_polyline_point(*prev_point) || goes_on_after_prev) return no_block;
+    const auto prev_end = end_first_piece_at(prev, zigzag, first_piece_empty);
+    if (!prev_end) return prev_end;
+    set_empty_split_part_flag(false);
+    return prev_end;
+}
+
+// The line's rest (or seg itself) continues the polyline with the attribute the cut point had.
+status resume_polyline(block_no resumed, std::uint8_t attribute) {
+    if (resumed == no_block) return ok;
+    TRY(set_block_attribute(resumed, attribute));
+    if (attribute != point_attribute::last) TRY(drop_settings_after(resumed));
+    return ok;
+}
+
+} // namespace
 
 // A polyline is cut inside the segment that holds n: the segment's point `seg` is made the end of a
 // one-segment shape and cut as a line. The first piece then ends with the line's first part, or, when n
@@ -606,70 +727,219 @@ result<block_no> split_polyline_shape(bool zigzag, block_no b, int n) {
     const auto bounds = prepare_shape_split(b, n);
     if (!bounds) return bounds.error();
     const shape_bounds s = *bounds;
+    const auto segment = end_segment_at(b, n);
+    if (!segment) return segment.error();
+    TRY(close_segment(zigzag, segment->seg));
 
-    const auto n_owner = get_owner(n);
-    if (!n_owner) return n_owner.error();
-    const auto seg_found = find_next_movement_block(*n_owner, walk_mode::owners);
-    if (!seg_found || *seg_found == no_block) return err_chain_broken;
-    const auto seg_point = point_template(*seg_found);
-    if (!seg_point) return seg_point.error();
-    const std::uint8_t attr = seg_point->attribute;
-    const auto seg = replace_block_attribute(*seg_found, point_attribute::last);
-    if (!seg) return seg.error();
-    reassign_owner(*seg_found, *seg);
-    const auto prev = chain_predecessor(*seg);
-    if (!prev) return err_chain_broken;
-
-    // seg now ends a shape: it takes the trailer and the pending value that such an end needs, so that the
-    // line split below sees them in its memo.
-    const block_no trailer = remembered(subcode::trailer);
-    if (zigzag && trailer != no_block && !follows_in_unit(*seg, trailer)) {
-        const auto copy = insert_copy_after(trailer, *seg);
-        if (!copy) return copy.error();
-    }
-    const block_no pending = remembered(subcode::pending_value);
-    if (pending != no_block && pending_value_reemit_flag() && !follows_in_unit(*seg, pending)) {
-        const auto copy = insert_copy_after(pending, unit_tail(*seg));
-        if (!copy) return copy.error();
-        TRY(unlink_if_chained(pending));
-    }
-
-    // The line split records the memo of the one segment; the polyline's own comes back after it.
-    save_memo_slots(memo_table::before_shape);
-    save_memo_slots(memo_table::after_shape);
-    const auto split = split_line_block(zigzag, *seg, n);
-    restore_memo_slots(memo_table::before_shape);
-    restore_memo_slots(memo_table::after_shape);
+    const auto split = split_segment(zigzag, segment->seg, n);
     const bool at_segment_start = !split && split.code() == split_result_at_shape_start;
     if (!split && !at_segment_start) return split.error();
-    block_no out = at_segment_start ? *prev : split->out;
+    const auto prev_end = end_first_piece_before_segment(segment->prev, zigzag, at_segment_start);
+    if (!prev_end) return prev_end.error();
+    const block_no out = !at_segment_start ? split->out : *prev_end != no_block ? *prev_end : segment->prev;
 
-    // When nothing of the segment is left before n, the point before it ends the first piece.
-    const auto prev_point = point_template(*prev);
-    const auto after_prev = next_of(*prev);
-    if (!after_prev) return after_prev.error();
-    const auto after_prev_point =
-        *after_prev == no_block ? result<decoded_block>{err_failed} : point_template(*after_prev);
-    const bool first_piece_empty = at_segment_start || empty_split_part_flag();
-    if (prev_point && is_open_polyline_point(*prev_point) &&
-        (first_piece_empty || !after_prev_point || !is_kind(*after_prev_point, shape_kind::polyline))) {
-        const auto prev_end = end_first_piece_at(*prev, zigzag, first_piece_empty);
-        if (!prev_end) return prev_end.error();
-        if (at_segment_start) out = *prev_end;
-        set_empty_split_part_flag(false);
-    }
-
-    // The line's rest (or seg itself) continues the polyline with the attribute the cut point had.
-    const block_no resumed = at_segment_start ? *seg : split->cut == line_cut::pair_ends_line ? no_block : split->rest;
-    if (resumed != no_block) {
-        TRY(set_block_attribute(resumed, attr));
-        if (attr != point_attribute::last) TRY(drop_settings_after(resumed));
-    }
-
+    const block_no resumed = at_segment_start                         ? segment->seg
+                             : split->cut == line_cut::pair_ends_line ? no_block
+                                                                      : split->rest;
+    TRY(resume_polyline(resumed, segment->attribute));
     TRY(own_start_copies(s));
     TRY(close_end_of_opened_shape(s));
     return out;
 }
+
+namespace {
+
+// The state that the steps of an even-pitch curve cut share. Stitch k starts in the segment from O to m;
+// the first piece ends at k's start, and the second begins with the rest of q's segment, q being m unless
+// a pair reached past m's point.
+struct even_curve_cut {
+    bool zigzag = false;
+    int n = 0;
+    shape_bounds s{};
+    bool pair = false; // n - 1 and n become single stitches
+    int k = 0;         // n, or n - 1 before a pair
+
+    decoded_block curve{};   // the curve's first point: every new block's template
+    vec k_start{};           // where stitch k starts, from the curve's start
+    block_no o = no_block;   // O, the point after which k's segment begins
+    stitch_range o_run{};    // the records that O owns
+    bool o_in_shape = false; // O is a point of the curve, not the block before it
+    vec o_place{};           // O's place; (0, 0) when it stands before the curve
+    curve_point m{};         // the point that ends k's segment
+    curve_point q{};         // the point whose segment holds the end of stitch n
+    block_no n_owner = no_block;
+    block_no after_m = no_block; // the block that followed m before m was taken out
+
+    block_no position = no_block;   // the running position
+    block_no first_end = no_block;  // the new end of the first piece
+    block_no piece_end = no_block;  // the block that owns the second piece's first records
+    block_no out = no_block;        // the answer: the block after which the piece that holds n begins
+    bool singles_made = false;      // the pair became two single stitches
+    vec pair_moves{};               // their moves added up
+    block_no rest_point = no_block; // R, the rest of q's segment; none when n ends on q's point
+
+    // Finds O, the point after which k's segment begins, and the records it owns.
+    status find_segment_owner(block_no b) {
+        const auto first = point_template(b);
+        if (!first) return first.error();
+        curve = *first;
+        const auto start = moves_of(s.start, k - 1);
+        if (!start) return start.error();
+        k_start = *start;
+
+        const auto owner = segment_owner_of(b, s.start, k, k_start);
+        if (!owner) return owner.error();
+        o = *owner;
+        const auto run = find_owner_range(o);
+        if (!run || !find_owner_plain_range(o)) return err_chain_broken;
+        o_run = *run;
+
+        const auto place = place_on_curve(b, o);
+        if (!place) return place.error();
+        o_in_shape = place->has_value();
+        if (!o_in_shape) {
+            const auto start_owner = get_owner(s.start);
+            if (!start_owner || *start_owner != o) return err_chain_broken;
+        }
+        o_place = o_in_shape ? **place : vec{};
+        return ok;
+    }
+
+    // Finds m, the curve point that ends the segment O begins, and its place.
+    status find_segment_end(block_no b) {
+        const auto found = o_in_shape ? next_of(o) : result<block_no>{b};
+        if (!found || *found == no_block) return err_chain_broken;
+        const auto point = point_template(*found);
+        if (!point || !is_kind(*point, shape_kind::even_pitch_curve)) return err_chain_broken;
+        m = {.point = *found, .decoded = *point, .place = o_place + vec{point->dx, point->dy}};
+        q = m;
+        return ok;
+    }
+
+    // Takes m out of the chain and ends the first piece at k's start: on a new point, or on O when k starts
+    // there, followed by the closing copies that a shape's end takes.
+    status end_first_piece() {
+        // Read before the first piece's end takes O's records.
+        const auto owner = get_owner(n);
+        if (!owner) return owner.error();
+        n_owner = *owner;
+
+        const auto cut = chain_unlink(m.point);
+        if (!cut) return err_chain_broken;
+        after_m = cut->next;
+        position = cut->predecessor;
+        const vec d = k_start - o_place;
+        if (!d.is_zero()) {
+            const auto record = encode_point(m.decoded, d, point_attribute::last);
+            if (!record) return record.error();
+            const auto made = insert_block_after(*record, position);
+            if (!made) return made.error();
+            first_end = *made;
+        } else if (o_in_shape) {
+            TRY(end_first_piece_on_o());
+        }
+        if (first_end != no_block) TRY(copy_closing_blocks());
+        out = position;
+        piece_end = first_end != no_block ? first_end : o;
+        return ok;
+    }
+
+    // k starts on O: O ends the first piece. Records of O's run before n were sewn on the way to O.
+    status end_first_piece_on_o() {
+        const auto o_end = replace_block_attribute(o, point_attribute::last);
+        if (!o_end) return o_end.error();
+        const auto before_o = find_prev_movement_before(*o_end, walk_mode::owners);
+        if (!before_o) return before_o.error();
+        for (int r = o_run.first; r <= o_run.last && r < n; ++r) TRY(set_correspondence_record(r, *before_o));
+        reassign_owner(o, *o_end);
+        first_end = *o_end;
+        return ok;
+    }
+
+    // The trailer copy of a zigzag curve and the armed pending-value copy, behind the first piece's end.
+    status copy_closing_blocks() {
+        position = first_end;
+        const block_no trailer = remembered(subcode::trailer);
+        if (m.decoded.zigzag != 0 && trailer != no_block) {
+            const auto copy = insert_copy_after(trailer, position);
+            if (!copy) return copy.error();
+            position = *copy;
+        }
+        const auto after = insert_pending_copy(position);
+        if (!after) return after.error();
+        position = *after;
+        return ok;
+    }
+
+    // At the other parity, n - 1 and n as two single stitches behind the first piece. The pair may reach
+    // past m's point; q is then the point after the one that owns record n (a stitch belongs to the
+    // segment it ends in).
+    status sew_pair() {
+        const auto k_move = moves_of(k, k);
+        if (!k_move) return k_move.error();
+        singles_made = pair && !k_move->is_zero();
+        if (!singles_made) return ok;
+        if (n_owner != o) {
+            const auto reached = point_after_owner(m.point, m.decoded, after_m, n_owner, m.place);
+            if (!reached) return reached.error();
+            q = *reached;
+        }
+        const auto resume = next_of(position);
+        if (!resume) return resume.error();
+        const auto singles = make_two_single_stitches(curve, n - 1, position, piece_end);
+        if (!singles) return singles.error();
+        TRY(chain_set_link(position, *resume));
+        out = singles->first;
+        piece_end = singles->second;
+        pair_moves = singles->moves;
+        position = singles->second;
+        const auto after = next_of(singles->first);
+        if (after && *after != singles->second) out = *after; // the pending value went with n - 1
+        return ok;
+    }
+
+    // The rest of q's segment starts the second piece; the points that the pair passed are sewn by it. As
+    // the piece's first point it carries the curve's speed, pitch and attributes, which a curve is sewn
+    // with whatever its later points hold, and q's point attribute, so that a corner stays one.
+    status start_second_piece() {
+        const vec rest = q.place - (k_start + pair_moves);
+        if (!rest.is_zero()) {
+            const auto record = encode_point(curve, rest, q.decoded.attribute);
+            if (!record) return record.error();
+            const auto made = insert_block_after(*record, position);
+            if (!made) return made.error();
+            rest_point = *made;
+        } else if (q.decoded.attribute == point_attribute::last && q.decoded.zigzag != 0) {
+            TRY(unlink_if_chained(remembered(subcode::trailer)));
+        }
+        return q.point == m.point ? ok : drop_passed_points();
+    }
+
+    // The points from m up to q leave the chain; what they owned passes to the end of the first piece.
+    status drop_passed_points() const {
+        reassign_owner(m.point, piece_end);
+        for (block_no passed = after_m; passed != q.point;) {
+            const auto next = next_of(passed);
+            if (!next) return next.error();
+            reassign_owner(passed, piece_end);
+            TRY(delete_block(passed));
+            passed = *next;
+        }
+        if (!chain_unlink(q.point)) return err_chain_broken;
+        return ok;
+    }
+
+    // The second piece's records before R's segment: the rest of O's run, and n itself even when its
+    // stitch reached past m's point. q's records go to R.
+    status give_second_piece_records() {
+        const int rest_first = singles_made ? n + 1 : n;
+        TRY(give_owner(piece_end, rest_first, o_run.last > n ? o_run.last : n));
+        reassign_owner(q.point, rest_point != no_block ? rest_point : piece_end);
+        return ok;
+    }
+};
+
+} // namespace
 
 // An even-pitch curve lays its stitches along the whole path at one pitch, so stitch k (n, or n - 1 when
 // the zigzag parity needs a pair) may start anywhere on the segment of point m, which runs from the owner
@@ -685,151 +955,18 @@ result<block_no> split_even_curve_shape(bool zigzag, block_no b, int n) {
     const auto bounds = prepare_shape_split(b, n);
     if (!bounds) return bounds.error();
     pending_copies_made = 0;
-    const shape_bounds s = *bounds;
-    const bool pair = zigzag && !same_parity(s.start, n);
-    const int k = pair ? n - 1 : n;
-    const auto curve = point_template(b);
-    if (!curve) return curve.error();
-    const auto k_start = moves_of(s.start, k - 1);
-    if (!k_start) return k_start.error();
-
-    // O: the point after which k's segment begins. Record k - 1 names it, unless k starts exactly on the
-    // point that owns record k.
-    const auto owner_k = get_owner(k);
-    if (!owner_k) return owner_k.error();
-    block_no o = *owner_k;
-    if (k > s.start) {
-        const auto owner_before = get_owner(k - 1);
-        if (!owner_before) return owner_before.error();
-        o = *owner_before;
-        if (*owner_before != *owner_k) {
-            const auto place = place_on_curve(b, *owner_k);
-            if (!place) return place.error();
-            if (*place && **place == *k_start) o = *owner_k;
-        }
-    }
-    const auto o_run = find_owner_range(o);
-    if (!o_run || !find_owner_plain_range(o)) return err_chain_broken;
-
-    const auto o_place = place_on_curve(b, o);
-    if (!o_place) return o_place.error();
-    const bool o_in_shape = o_place->has_value();
-    if (!o_in_shape) {
-        const auto start_owner = get_owner(s.start);
-        if (!start_owner || *start_owner != o) return err_chain_broken;
-    }
-    const vec a = o_in_shape ? **o_place : vec{};
-    const auto m_found = o_in_shape ? next_of(o) : result<block_no>{b};
-    if (!m_found || *m_found == no_block) return err_chain_broken;
-    const block_no m = *m_found;
-    const auto m_point = point_template(m);
-    if (!m_point || !is_kind(*m_point, shape_kind::even_pitch_curve)) return err_chain_broken;
-    const vec p = a + vec{m_point->dx, m_point->dy};
-
-    // Read before the first piece's end takes O's records.
-    const auto owner_n = get_owner(n);
-    if (!owner_n) return owner_n.error();
-    const block_no n_owner = *owner_n;
-
-    const auto m_cut = chain_unlink(m);
-    if (!m_cut) return err_chain_broken;
-    block_no position = m_cut->predecessor;
-    const vec d = *k_start - a;
-    block_no first_end = no_block; // the new end of the first piece
-    if (!d.is_zero()) {
-        const auto record = encode_point(*m_point, d, point_attribute::last);
-        if (!record) return record.error();
-        const auto made = insert_block_after(*record, position);
-        if (!made) return made.error();
-        first_end = *made;
-    } else if (o_in_shape) {
-        // k starts on O: O ends the first piece. Records of O's run before n were sewn on the way to O.
-        const auto o_end = replace_block_attribute(o, point_attribute::last);
-        if (!o_end) return o_end.error();
-        const auto before_o = find_prev_movement_before(*o_end, walk_mode::owners);
-        if (!before_o) return before_o.error();
-        for (int r = o_run->first; r <= o_run->last && r < n; ++r) TRY(set_correspondence_record(r, *before_o));
-        reassign_owner(o, *o_end);
-        first_end = *o_end;
-    }
-    if (first_end != no_block) {
-        position = first_end;
-        const block_no trailer = remembered(subcode::trailer);
-        if (m_point->zigzag != 0 && trailer != no_block) {
-            const auto copy = insert_copy_after(trailer, position);
-            if (!copy) return copy.error();
-            position = *copy;
-        }
-        const auto after = insert_pending_copy(position);
-        if (!after) return after.error();
-        position = *after;
-    }
-    block_no out = position;
-    block_no piece_end = first_end != no_block ? first_end : o;
-
-    vec pair_moves;
-    const auto k_move = moves_of(k, k);
-    if (!k_move) return k_move.error();
-    const bool singles_made = pair && !k_move->is_zero();
-    // The point q whose segment holds the end of stitch n: m, unless the pair reached past m's point (a
-    // stitch belongs to the segment it ends in, so record n names the point before q).
-    block_no q = m;
-    decoded_block q_point = *m_point;
-    vec q_place = p;
-    if (singles_made && n_owner != o) {
-        const auto reached = point_after_owner(m, *m_point, m_cut->next, n_owner, p);
-        if (!reached) return reached.error();
-        q = reached->point;
-        q_point = reached->decoded;
-        q_place = reached->place;
-    }
-    if (singles_made) {
-        const auto resume = next_of(position);
-        if (!resume) return resume.error();
-        const auto singles = make_two_single_stitches(*curve, n - 1, position, piece_end);
-        if (!singles) return singles.error();
-        TRY(chain_set_link(position, *resume));
-        out = singles->first;
-        piece_end = singles->second;
-        pair_moves = singles->moves;
-        position = singles->second;
-        const auto after = next_of(singles->first);
-        if (after && *after != singles->second) out = *after; // the pending value went with n - 1
-    }
-
-    // The rest of q's segment starts the second piece; the points that the pair passed are sewn by it.
-    const vec rest = q_place - (*k_start + pair_moves);
-    block_no rest_point = no_block;
-    if (!rest.is_zero()) {
-        const auto record = encode_point(q_point, rest, q_point.attribute);
-        if (!record) return record.error();
-        const auto made = insert_block_after(*record, position);
-        if (!made) return made.error();
-        rest_point = *made;
-    } else if (q_point.attribute == point_attribute::last && q_point.zigzag != 0) {
-        TRY(unlink_if_chained(remembered(subcode::trailer)));
-    }
-    if (q != m) {
-        reassign_owner(m, piece_end);
-        for (block_no passed = m_cut->next; passed != q;) {
-            const auto next = next_of(passed);
-            if (!next) return next.error();
-            reassign_owner(passed, piece_end);
-            TRY(delete_block(passed));
-            passed = *next;
-        }
-        if (!chain_unlink(q)) return err_chain_broken;
-    }
-
-    // The second piece's records before R's segment: the rest of O's run, and n itself even when its
-    // stitch reached past m's point.
-    const int rest_first = singles_made ? n + 1 : n;
-    TRY(give_owner(piece_end, rest_first, o_run->last > n ? o_run->last : n));
-    reassign_owner(q, rest_point != no_block ? rest_point : piece_end);
+    const bool pair = zigzag && !same_parity(bounds->start, n);
+    even_curve_cut cut{.zigzag = zigzag, .n = n, .s = *bounds, .pair = pair, .k = pair ? n - 1 : n};
+    TRY(cut.find_segment_owner(b));
+    TRY(cut.find_segment_end(b));
+    TRY(cut.end_first_piece());
+    TRY(cut.sew_pair());
+    TRY(cut.start_second_piece());
+    TRY(cut.give_second_piece_records());
     TRY(retire_pending_original());
-    TRY(own_start_copies(s));
-    TRY(close_end_of_opened_shape(s));
-    return out;
+    TRY(own_start_copies(cut.s));
+    TRY(close_end_of_opened_shape(cut.s));
+    return cut.out;
 }
 
 } // namespace sc

@@ -155,9 +155,10 @@ status merge_into_previous(block_no b, vec b_move) {
 }
 
 // Merges the points around p, a curve point that owns records h .. e beginning with the split stitch, into
-// one: p, the points without records just before it, and the point after it. The new point takes the last
-// one's fields; records h .. e then lie inside the segment before it and pass to the block before the
-// merged run, and the records of the point after p to the new point.
+// one: p, the points without records just before it, and the point after it. The new point stands on the
+// last one's point with its attribute, and keeps the first one's speed, pitch and attributes, which are
+// the curve's when the run begins it. Records h .. e then lie inside the segment before it and pass to the
+// block before the merged run, and the records of the point after p to the new point.
 status merge_curve_point_run(block_no p) {
     const auto pd = read_block(p);
     if (!pd) return pd.error();
@@ -180,7 +181,9 @@ status merge_curve_point_run(block_no p) {
     if (!after_p) return after_p.error();
 
     vec sum;
-    decoded_block last_point;
+    const auto first_point = read_block(first);
+    if (!first_point) return first_point.error();
+    decoded_block merged_point = *first_point;
     for (block_no q = first;;) {
         const auto qd = read_block(q);
         if (!qd) return qd.error();
@@ -190,16 +193,16 @@ status merge_curve_point_run(block_no p) {
         if (!next) return next.error();
         TRY(delete_block(q));
         if (q == *after_p) {
-            last_point = *qd;
+            merged_point.attribute = qd->attribute;
             break;
         }
         q = *next;
     }
 
     TRY(give_records(run->first, run->last, find_prev_owner_block(*before)));
-    set_move(last_point, sum);
+    set_move(merged_point, sum);
     block_record record{};
-    TRY(encode_block(last_point, record));
+    TRY(encode_block(merged_point, record));
     const auto merged = insert_block_after(record, *before);
     if (!merged) return merged.error();
     reassign_owner(*after_p, *merged);
@@ -329,8 +332,8 @@ result<block_no> curve_cut::split_run_into_thirds(int first, int last, std::uint
     // Parts without a move would make points on top of their neighbours: their records join the next part,
     // the last part's the one before it.
     struct part {
-        int first;
-        int last;
+        int first = 0;
+        int last = 0;
         vec move;
     };
     std::array<part, 3> parts{};
@@ -468,9 +471,11 @@ status start_first_point_at_own(block_no top, block_no rest, vec offset, std::ui
 
 // The last new block before `rest` is moved onto the seam's point by `remainder`: a last new point takes
 // it into its move (merged into the point before it when it becomes shorter than half the pitch), single
-// stitches get a point of their own with the seam's fields behind them. Answers the block that now stands
-// on the seam's point, which the records of the seam's run have passed.
-result<block_no> end_last_point_at_seam(block_no rest, vec remainder, const decoded_block& seam) {
+// stitches get a point of their own behind them, made from the curve's template `shape` with the seam's
+// point attribute. Answers the block that now stands on the seam's point, which the records of the seam's
+// run have passed.
+result<block_no> end_last_point_at_seam(block_no rest, vec remainder, const decoded_block& shape,
+                                        std::uint8_t seam_attribute) {
     const auto rest_before = predecessor(rest);
     if (!rest_before) return rest_before;
     const auto last_made = find_prev_movement_block(*rest_before, walk_mode::owners);
@@ -480,7 +485,8 @@ result<block_no> end_last_point_at_seam(block_no rest, vec remainder, const deco
     if (!ld) return ld.error();
 
     if (!is_curve_point(*ld)) {
-        decoded_block seam_end = seam;
+        decoded_block seam_end = shape;
+        seam_end.attribute = seam_attribute;
         set_move(seam_end, remainder);
         block_record record{};
         TRY(encode_block(seam_end, record));
@@ -492,7 +498,7 @@ result<block_no> end_last_point_at_seam(block_no rest, vec remainder, const deco
     if (!before_last) return before_last;
     const auto bd = read_block(*before_last);
     if (!bd) return bd.error();
-    const bool short_move = m.is_zero() || shorter_than_half_pitch(m, seam.pitch);
+    const bool short_move = m.is_zero() || shorter_than_half_pitch(m, shape.pitch);
     if (short_move && continues_curve(*bd) && (m.is_zero() || bd->attribute == point_attribute::ordinary)) {
         TRY(merge_into_previous(*last_made, m));
     } else {
@@ -505,90 +511,114 @@ result<block_no> end_last_point_at_seam(block_no rest, vec remainder, const deco
     return find_prev_movement_block(*now_before_rest, walk_mode::owners);
 }
 
-} // namespace
+// Where a cut falls: the shape that holds n, its bounds, and the run of the segment that holds n. Whether
+// the cut is at the other parity is decided on the shape as it was found.
+struct cut_place {
+    block_no b = no_block;
+    shape_bounds bounds{};
+    segment_run run{};
+    bool different_parity = false;
+};
 
-result<block_no> split_smooth_curve_shape(bool zigzag, block_no b, int n) {
-    auto bounds = prepare_shape_split(b, n);
+// A stitch that begins its point's run has nothing of the segment before it: the points around it are
+// merged, so that it lies inside one segment, and the shape is looked at again. So is a stitch within one
+// stitch (pair) behind the first point of a spline piece, which would leave that point's segment and a
+// short step as the first piece: a spline of one segment is straight, and the segment's bend would be
+// lost. Merged, the first piece is rebuilt from its own records.
+result<cut_place> find_cut_place(bool zigzag, block_no b, int n) {
+    cut_place place{.b = b};
+    const auto bounds = prepare_shape_split(b, n);
     if (!bounds) return bounds.error();
-    auto run = segment_run_of(n, *bounds);
+    const auto run = segment_run_of(n, *bounds);
     if (!run) return run.error();
+    place.bounds = *bounds;
+    place.run = *run;
+    place.different_parity = zigzag && (n - bounds->start) % 2 != 0;
 
-    // A stitch that begins its point's run has nothing of the segment before it: the points around it are
-    // merged, so that it lies inside one segment, and the shape is looked at again. So is a stitch within one
-    // stitch (pair) behind the first point of a spline piece, which would leave that point's segment and a
-    // short step as the first piece: a spline of one segment is straight, and the segment's bend would be
-    // lost. Merged, the first piece is rebuilt from its own records.
-    const bool different_parity = zigzag && (n - bounds->start) % 2 != 0;
-    const int before_cut = (different_parity ? n - 1 : n) - run->first;
+    const int before_cut = (place.different_parity ? n - 1 : n) - run->first;
     const auto starts_piece = begins_spline_piece(run->own, b);
     if (!starts_piece) return starts_piece.error();
-    if (run->first == n || (different_parity && run->first == n - 1) ||
-        (*starts_piece && before_cut <= (zigzag ? 2 : 1))) {
-        TRY(merge_curve_point_run(run->own));
-        const auto again = find_block_of_stitch(n);
-        if (!again) return err_not_found;
-        b = *again;
-        bounds = prepare_shape_split(b, n);
-        if (!bounds) return bounds.error();
-        run = segment_run_of(n, *bounds);
-        if (!run) return run.error();
-    }
-    const int h = run->first;
-    const int e = run->last;
-    block_no own = run->own;
+    if (run->first != n && !(place.different_parity && run->first == n - 1) &&
+        !(*starts_piece && before_cut <= (zigzag ? 2 : 1)))
+        return place;
 
-    const auto own_place = place_of_point(b, bounds->end_point, own);
-    if (!own_place) return own_place.error();
-    const bool own_in_shape = own_place->has_value();
-    const auto before_h = sum_records(bounds->start, h - 1);
+    TRY(merge_curve_point_run(run->own));
+    const auto again = find_block_of_stitch(n);
+    if (!again) return err_not_found;
+    place.b = *again;
+    const auto merged_bounds = prepare_shape_split(place.b, n);
+    if (!merged_bounds) return merged_bounds.error();
+    const auto merged_run = segment_run_of(n, *merged_bounds);
+    if (!merged_run) return merged_run.error();
+    place.bounds = *merged_bounds;
+    place.run = *merged_run;
+    return place;
+}
+
+// Own's point, from the shape's start, and D, the correction from where record h begins to it. Both are
+// (0, 0) when own stands before the shape.
+struct own_point {
+    bool in_shape = false;
+    vec place{};
+    vec offset{}; // D
+};
+result<own_point> own_point_of(const cut_place& at) {
+    const auto place = place_of_point(at.b, at.bounds.end_point, at.run.own);
+    if (!place) return place.error();
+    const auto before_h = sum_records(at.bounds.start, at.run.first - 1);
     if (!before_h) return before_h.error();
-    const vec own_point = own_place->value_or(vec{});
-    const vec offset = own_in_shape ? own_point - *before_h : vec{}; // D
+    own_point p{.in_shape = place->has_value(), .place = place->value_or(vec{})};
+    if (p.in_shape) p.offset = p.place - *before_h;
+    return p;
+}
 
-    const auto walk = delete_points_up_to_seam(b, own_in_shape, e, own);
+// The seam: the point that the rebuilt segment must end on, with its point attribute and the way from
+// where record e ends to it.
+struct seam_point {
+    block_no seam = no_block;
+    std::uint8_t attribute = 0;
+    vec remainder{};
+};
+// Deletes the points up to the seam (delete_points_up_to_seam, which may move `own`) and reads the seam.
+result<seam_point> clear_up_to_seam(const cut_place& at, const own_point& p, block_no& own) {
+    const int e = at.run.last;
+    const auto walk = delete_points_up_to_seam(at.b, p.in_shape, e, own);
     if (!walk) return walk.error();
-    const block_no seam = walk->seam;
-
-    const auto seam_point = read_block(seam);
-    if (!seam_point) return seam_point.error();
-    const std::uint8_t seam_attribute = seam_point->attribute;
-    const auto through_e = sum_records(bounds->start, e);
+    const auto seam = read_block(walk->seam);
+    if (!seam) return seam.error();
+    const auto through_e = sum_records(at.bounds.start, e);
     if (!through_e) return through_e.error();
-    const vec remainder = own_point + walk->passed + move_of(*seam_point) - *through_e;
+    return seam_point{.seam = walk->seam,
+                      .attribute = seam->attribute,
+                      .remainder = p.place + walk->passed + move_of(*seam) - *through_e};
+}
 
-    // The records sewn past the seam's point: a rebuild into single stitches hands them to its last stitch
-    // on the way, but they belong to whatever ends up on that point.
-    const auto seam_run = find_owner_range(seam);
-    const auto cut_out = chain_unlink(seam);
-    if (!cut_out) return cut_out.error();
-    const block_no top = cut_out->predecessor;
-    const block_no rest = cut_out->next; // a shape is never the chain's end: its end block follows
-    if (rest == link_tail) return err_chain_broken;
-    const bool value_copy_armed = pending_value_reemit_flag();
-
-    // The two pieces: records h .. n - 1 end the first on a last point, records n .. e carry the second up
-    // to the seam. At the other parity, n - 1 and n become single stitches between them.
-    const curve_cut cut{zigzag, *bounds, *seam_point};
+// The two pieces, from `top` on and linked to `rest`: records h .. n - 1 end the first on a last point,
+// records n .. e carry the second up to the seam. At the other parity, n - 1 and n become single stitches
+// between them.
+status remake_pieces(const curve_cut& cut, const cut_place& at, int n, std::uint8_t seam_attribute, block_no top,
+                     block_no rest, block_no& own, const decoded_block& shape) {
+    const int h = at.run.first;
+    const int e = at.run.last;
     block_no position = top;
-    if (!different_parity) {
+    if (!at.different_parity) {
         TRY(cut.remake_run(h, n - 1, point_attribute::last, curve_cut::piece::before_cut, position, own));
         TRY(cut.remake_run(n, e, seam_attribute, curve_cut::piece::after_cut, position, own));
     } else {
         TRY(cut.remake_run(h, n - 2, point_attribute::last, curve_cut::piece::before_cut, position, own));
-        const auto pair = make_two_single_stitches(*seam_point, n - 1, position, own);
+        const auto pair = make_two_single_stitches(shape, n - 1, position, own);
         if (!pair) return pair.error();
         own = pair->second;
         TRY(cut.remake_run(n + 1, e, seam_attribute, curve_cut::piece::after_cut, position, own));
     }
-    TRY(chain_set_link(position, rest));
+    return chain_set_link(position, rest);
+}
 
-    TRY(start_first_point_at_own(top, rest, offset, seam_point->pitch));
-    const auto anchor = end_last_point_at_seam(rest, remainder, *seam_point);
-    if (!anchor) return anchor.error();
-    if (seam_run) TRY(give_records(seam_run->first, seam_run->last, *anchor));
-
+// The shape's closing blocks after the cut: the trailer tidied at `rest`, the pending value's original
+// dropped once it went with the first piece's end (the copy was armed and is spent), and an overlap
+// dissolved. Answers whether there was an overlap.
+result<bool> settle_closing_blocks(block_no rest, bool value_copy_armed) {
     TRY(tidy_trailer_at(rest));
-    // The shape's pending value went with the first piece's end when the copy was armed.
     if (const auto value = memo_get(memo_table::after_shape, subcode::pending_value);
         value && value_copy_armed && !pending_value_reemit_flag()) {
         if (chain_predecessor(*value)) TRY(code_of(chain_unlink(*value)));
@@ -596,19 +626,57 @@ result<block_no> split_smooth_curve_shape(bool zigzag, block_no b, int n) {
     }
     const auto overlap = memo_get(memo_table::after_shape, subcode::overlap);
     if (overlap) TRY(dissolve_end_backtack(*overlap));
+    return static_cast<bool>(overlap);
+}
 
-    TRY(check_piece_points(h));
-    TRY(check_piece_points(e));
-
-    // The back-tack copies follow the stitches they repeat.
-    const auto first_owner = get_owner(bounds->start);
+// The back-tack copies follow the stitches they repeat; end copies stay where an overlap was dissolved.
+status give_backtack_copies(const shape_bounds& bounds, bool had_overlap) {
+    const auto first_owner = get_owner(bounds.start);
     if (!first_owner) return first_owner.error();
-    TRY(give_records(bounds->first, bounds->start - 1, *first_owner));
-    if (!overlap) {
-        const auto last_owner = get_owner(bounds->last);
-        if (!last_owner) return last_owner.error();
-        TRY(give_records(bounds->last + 1, bounds->last_with_copies, *last_owner));
-    }
+    TRY(give_records(bounds.first, bounds.start - 1, *first_owner));
+    if (had_overlap) return ok;
+    const auto last_owner = get_owner(bounds.last);
+    if (!last_owner) return last_owner.error();
+    return give_records(bounds.last + 1, bounds.last_with_copies, *last_owner);
+}
+
+} // namespace
+
+result<block_no> split_smooth_curve_shape(bool zigzag, block_no b, int n) {
+    const auto at = find_cut_place(zigzag, b, n);
+    if (!at) return at.error();
+    block_no own = at->run.own;
+    // Every new point and single stitch repeats the first point's speed, pitch and attributes: a curve is
+    // sewn with those, whatever its later points hold, and b itself may go with the points deleted below.
+    const auto shape = read_block(at->b);
+    if (!shape) return shape.error();
+    const auto own_at = own_point_of(*at);
+    if (!own_at) return own_at.error();
+    const auto seam = clear_up_to_seam(*at, *own_at, own);
+    if (!seam) return seam.error();
+
+    // The records sewn past the seam's point: a rebuild into single stitches hands them to its last stitch
+    // on the way, but they belong to whatever ends up on that point.
+    const auto seam_run = find_owner_range(seam->seam);
+    const auto cut_out = chain_unlink(seam->seam);
+    if (!cut_out) return cut_out.error();
+    const block_no top = cut_out->predecessor;
+    const block_no rest = cut_out->next; // a shape is never the chain's end: its end block follows
+    if (rest == link_tail) return err_chain_broken;
+    const bool value_copy_armed = pending_value_reemit_flag();
+
+    const curve_cut cut{zigzag, at->bounds, *shape};
+    TRY(remake_pieces(cut, *at, n, seam->attribute, top, rest, own, *shape));
+    TRY(start_first_point_at_own(top, rest, own_at->offset, shape->pitch));
+    const auto anchor = end_last_point_at_seam(rest, seam->remainder, *shape, seam->attribute);
+    if (!anchor) return anchor.error();
+    if (seam_run) TRY(give_records(seam_run->first, seam_run->last, *anchor));
+
+    const auto had_overlap = settle_closing_blocks(rest, value_copy_armed);
+    if (!had_overlap) return had_overlap.error();
+    TRY(check_piece_points(at->run.first));
+    TRY(check_piece_points(at->run.last));
+    TRY(give_backtack_copies(at->bounds, *had_overlap));
 
     const auto piece = find_block_of_stitch(n);
     if (!piece) return err_not_found;

@@ -13,6 +13,7 @@
 #include "editing/split/smooth_curve_split.hpp"
 #include "frame/rebuild.hpp"
 #include "sewing/control_block_memo.hpp"
+#include "sewing/regeneration.hpp"
 #include "sewing/section_expansion.hpp"
 #include "store/block_buffer.hpp"
 #include "store/block_chain.hpp"
@@ -147,8 +148,7 @@ result<std::optional<block_no>> clean_section_start(int n, block_no b) {
         const block_record& r = block_at(*p);
         const bool backtack =
             r.head == head::control && r.code == (control_bits::settings_class | subcode::start_backtack);
-        if (backtack && (r.body.backtack.stroke_code == 2 || r.body.backtack.stroke_code == 6))
-            return std::optional<block_no>{};
+        if (backtack && strokes_of(r.body.backtack.stroke_code) % 2 == 1) return std::optional<block_no>{};
     }
     return std::optional<block_no>{*before};
 }
@@ -191,6 +191,9 @@ result<block_no> cut_shape(int n, block_no b) {
 
     const shape_split_handler handler = handler_for(block_at(b).head & head::kind_mask);
     if (!handler) return err_not_found;
+    // Read before the cut: a handler that merges points first may have replaced b when it finds that n
+    // already begins a piece.
+    const auto before_shape = predecessor(b);
     // The handler's common front fills the memo for this shape; what an earlier split left in it must
     // not start the room checks.
     memo_clear_all(memo_table::before_shape);
@@ -205,7 +208,7 @@ result<block_no> cut_shape(int n, block_no b) {
         default: return cut.error();
         }
     }
-    if (cut.code() == split_result_at_shape_start) TRY(predecessor(b));
+    if (cut.code() == split_result_at_shape_start && !before_shape) return before_shape.error();
 
     TRY(recheck_backtacks(*first, last));
     const auto at_n = block_of_stitch(n);

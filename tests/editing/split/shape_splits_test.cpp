@@ -220,6 +220,39 @@ TEST(ShapeSplits, ArcPiecesAreSewnWithThePassPointsAttributes) {
     EXPECT_EQ(p.stitch_at(count - 2).quality.pf_height, sewn_with);
 }
 
+TEST(ShapeSplits, MultiPointPiecesAreSewnWithTheFirstPointsAttributes) {
+    // A multi-point shape is sewn with the attributes of its first point (block 2); the later points carry
+    // others, which no stitch shows. The pieces of a cut at any stitch must not start showing them.
+    constexpr std::uint8_t unsewn = 9;
+    struct row {
+        const char* what;
+        pattern p;
+    };
+    row rows[] = {
+        {"even-pitch curve", framed(after_feed().even_curve({{60, 0}, {0, 60}, {-60, 0}}, pitch(20)))},
+        {"smooth curve", framed(after_feed().smooth_curve({{60, 0}, {40, 40}, {0, 60}}, pitch(20)))},
+        {"polyline", framed(after_feed().polyline({{60, 0}, {0, 60}, {-60, 0}}, pitch(20)))},
+    };
+    const auto sews_unsewn = [](pattern& p) {
+        for (int k = 0; k < p.stitch_count(); ++k)
+            if (p.stitch_at(k).quality.pf_height == unsewn) return true;
+        return false;
+    };
+    for (row& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.p.block_at(3).body.movement.quality.pf_height = unsewn;
+        r.p.block_at(4).body.movement.quality.pf_height = unsewn;
+        for (const int n : own_stitches(r.p)) {
+            SCOPED_TRACE("split at " + std::to_string(n));
+            pattern p = r.p;
+            ASSERT_EQ(test::run_edit(p, [] { return ok; }), ok);
+            ASSERT_FALSE(sews_unsewn(p));
+            ASSERT_EQ(test::run_edit(p, [&] { return code_of(split_at_stitch(n)); }), ok);
+            EXPECT_FALSE(sews_unsewn(p)) << p.chain();
+        }
+    }
+}
+
 TEST(ShapeSplits, SingleStitchesFromRecordsKeepEachRecordsKind) {
     // Records: 0 feed (code 27, after its code 2 nothing: the pattern starts with it), 1..4 the line.
     pattern p;
