@@ -390,8 +390,8 @@ SC_API uint16_t SC_CALL td_vu2uu(uint32_t ignored, sc_stitch_record* destination
  * Answers: 0; SC_RESULT_FILE_OPEN (1000); SC_RESULT_FILE_SHORT (1002) for a file shorter than its header
  * states; SC_RESULT_FILE_NO_BLOCKS (1004) for a byte length below 32, which holds no block after the head
  * record 0; SC_RESULT_BLOCK_BUFFER_FULL (56) for a byte length above 320000, before anything is read into the
- * block buffer; SC_RESULT_FILE_WRITE (1003) when
- * a write, the flush or the close fails (the file may then be partly rewritten); otherwise a failed rebuild's
+ * block buffer; SC_RESULT_FILE_WRITE (1003) when a write, the flush or the close fails (the file may then be
+ * partly rewritten); otherwise a failed rebuild's
  * code, with the file left unwritten.
  */
 SC_API uint16_t SC_CALL fGet_Udat(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,

@@ -17,6 +17,7 @@
 #include "store/chain_walks.hpp"
 #include "store/codes.hpp"
 #include "store/correspondence.hpp"
+#include "store/numeric.hpp"
 #include "store/stitch_records.hpp"
 #include "store/stitch_runs.hpp"
 #include "store/vec.hpp"
@@ -28,12 +29,9 @@ namespace {
 
 std::uint8_t low_byte(std::int16_t word) { return static_cast<std::uint8_t>(word & 0xFF); }
 
-bool is_start_backtack(const block_record& r) {
-    return r.head == head::control && r.code == (control_bits::settings_class | subcode::start_backtack);
-}
-bool is_plain_function(const block_record& r) {
-    return r.head == head::control && (r.code & control_bits::class_mask) == 0;
-}
+bool is_start_backtack(const block_record& r) { return is_settings(r, subcode::start_backtack); }
+// A function code block whose byte 1 holds the code alone, no class bits.
+bool is_plain_function(const block_record& r) { return is_control(r) && (r.code & control_bits::class_mask) == 0; }
 
 // The first block after b that is not one of the 0x20-class blocks around a shape ('$', trailer, '%', '&',
 // '*'): from the last point of one shape, the first point of the next when nothing else lies between.
@@ -42,8 +40,7 @@ result<block_no> next_past_settings_blocks(block_no b) {
         const auto next = chain_successor(b);
         if (!next || *next == no_block) return next;
         const block_record& r = block_at(*next);
-        if (r.head != head::control || (r.code & control_bits::class_mask) != control_bits::settings_class)
-            return *next;
+        if (!is_settings(r)) return *next;
         b = *next;
     }
     return err_chain_broken;
@@ -83,7 +80,7 @@ result<block_no> last_closing_block(block_no e) {
         if (!next) return next.error();
         if (*next == no_block) return e;
         const block_record& r = block_at(*next);
-        if (r.head != head::control || is_start_backtack(r) || is_plain_function(r)) return e;
+        if (!is_control(r) || is_start_backtack(r) || is_plain_function(r)) return e;
         e = *next;
     }
     return err_chain_broken;
@@ -214,8 +211,8 @@ status move_sewing_start() {
                 TRY(delete_block(*p));
             }
         }
-        const auto step = checked_sum({point_at(1).x, point_at(1).y}, absorbed);
-        if (!step) return err_coordinate_overflow;
+        const auto step = exact_vec(point_at(1).x + absorbed.x, point_at(1).y + absorbed.y);
+        if (!step) return step.error();
         if (step->is_zero()) return ok;
         const auto before = chain_predecessor(*t);
         if (!before) return err_chain_broken;

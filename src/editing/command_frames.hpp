@@ -98,7 +98,7 @@ template <class Run, class Undo, class Commit>
 
 // The longest move in front of a record that is no stitch: a feed given by a new stitch's move or by a move of
 // its needle point. In front of a stitch the limit is the maximum stitch length.
-constexpr int feed_move_limit = 200;
+inline constexpr int feed_move_limit = 200;
 
 // A stitch number handed from one step of a command to the next: after a range move, the stitch that the
 // frame makes the new cursor.

@@ -18,6 +18,7 @@
 #include "store/chain_walks.hpp"
 #include "store/codes.hpp"
 #include "store/correspondence.hpp"
+#include "store/numeric.hpp"
 #include "store/stitch_records.hpp"
 
 namespace sc {
@@ -190,8 +191,8 @@ status shift_stitch_point(int n, vec move) {
     set_keep_value_blocks_flag(false);
     if (deleted != ok) return err_not_found;
 
-    const auto step = checked_sum(moved->xy, move);
-    if (!step) return err_coordinate_overflow;
+    const auto step = exact_sum(moved->xy, move);
+    if (!step) return step.error();
     const auto block = encoded(single_movement(*moved, *step));
     if (!block) return block.code();
     const auto inserted = insert_block_after(*block, *s2);

@@ -84,8 +84,6 @@ host_code run_member_ending_at_pattern_end(frame_marks marks, Worker worker) {
 
 vec pair_at(int k) { return {point_at(k).x, point_at(k).y}; }
 
-result<vec> exact_difference(vec a, vec b) { return exact_vec(a.x - b.x, a.y - b.y); }
-
 bool decodes_as_feed(block_no b) { return b != no_block && decoded_block_at(b).is_feed(); }
 
 block_record code2_block() { return build_function_block(code::code_2, 0, 0); }
@@ -301,7 +299,7 @@ status move_last_new_movement(placed_blocks placed, vec difference) {
     for (block_no b = placed.last; b != placed.before_first;) {
         decoded_block d = decoded_block_at(b);
         if (d.is_movement()) {
-            const auto moved = exact_vec(d.dx + difference.x, d.dy + difference.y);
+            const auto moved = exact_sum({d.dx, d.dy}, difference);
             if (!moved) return moved.error();
             d.dx = moved->x;
             d.dy = moved->y;

@@ -70,10 +70,6 @@ bool keep_value_blocks = false;
 
 std::uint8_t* header_bytes() { return reinterpret_cast<std::uint8_t*>(bound().header); }
 
-bool is_pending_value_block(const block_record& b) {
-    return b.head == head::control && b.code == SC_CONTROL_PENDING_VALUE;
-}
-
 bool is_circle_stitch_block(const decoded_block& d) {
     return d.is_stitch() && d.kind == static_cast<std::uint8_t>(shape_kind::circle);
 }
@@ -296,7 +292,8 @@ status delete_chain_range(int first, block_no last) {
         // Deleting marks b's own link, so its successor is read first.
         const auto next = chain_next_block(b);
         if (!next) return err_failed;
-        if (!(keep_value_blocks && is_pending_value_block(block_at(b))) && delete_block(b) != ok) return err_failed;
+        const bool kept = keep_value_blocks && is_settings(block_at(b), subcode::pending_value);
+        if (!kept && delete_block(b) != ok) return err_failed;
         if (b == last) return ok;
         if (*next == link_free || *next == link_deleted || *next == link_tail) return err_failed;
         b = *next;

@@ -11,6 +11,7 @@
 #include "store/block_codec.hpp"
 #include "store/chain_walks.hpp"
 #include "store/codes.hpp"
+#include "store/numeric.hpp"
 #include "store/stitch_runs.hpp"
 
 #include <cstdint>
@@ -21,30 +22,6 @@ namespace {
 constexpr int walk_limit = block_capacity + 1;
 
 bool is_copy_mode(std::uint16_t mode) { return mode >= mirror_mode::copy_across_vertical; }
-
-bool is_movement_record(const block_record& r) { return r.head >= head::movement; }
-bool is_stitch_record(const block_record& r) { return is_movement_record(r) && (r.head & head::stitch) != 0; }
-bool is_feed_record(const block_record& r) { return is_movement_record(r) && !is_stitch_record(r); }
-std::uint8_t kind_of(const block_record& r) { return r.head & head::kind_mask; }
-std::uint8_t attribute_of(const block_record& r) { return r.code & move_bits::attribute_mask; }
-vec move_of(const block_record& r) { return {r.body.movement.dx, r.body.movement.dy}; }
-void set_move(block_record& r, vec m) {
-    r.body.movement.dx = m.x;
-    r.body.movement.dy = m.y;
-}
-void set_attribute(block_record& r, std::uint8_t a) {
-    r.code = static_cast<std::uint8_t>((r.code & ~move_bits::attribute_mask) | (a & move_bits::attribute_mask));
-}
-
-bool is_settings(const block_record& r) {
-    return r.head == head::control && (r.code & control_bits::class_mask) == control_bits::settings_class;
-}
-bool is_settings(const block_record& r, std::uint8_t sub) {
-    return is_settings(r) && (r.code & control_bits::subcode_mask) == sub;
-}
-bool is_function(const block_record& r, std::uint8_t function_code) {
-    return r.head == head::control && !is_settings(r) && (r.code & control_bits::subcode_mask) == function_code;
-}
 
 // The point mirror of each mode. Only the negation of -32768 leaves the 16-bit range.
 result<vec> mirror_components(int x, int y, std::uint16_t mode) {
@@ -60,8 +37,7 @@ result<vec> mirror_components(int x, int y, std::uint16_t mode) {
         break;
     default: return err_chain_broken;
     }
-    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return err_coordinate_overflow;
-    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+    return exact_vec(x, y);
 }
 
 result<vec> mirror_point(vec p, std::uint16_t mode) { return mirror_components(p.x, p.y, mode); }
@@ -163,12 +139,12 @@ result<forward_copy> append_mirrored_copy(std::uint16_t mode, block_no last_orig
         // A copy sews on from the pattern; only the mirror image keeps the origin mark.
         const bool skip = (is_copy_mode(mode) && is_function(r, code::origin_mark)) || left_out_forward(r, mode);
         if (!skip) {
-            if (is_movement_record(r)) TRY(walk.mirror_move(r));
+            if (is_movement(r)) TRY(walk.mirror_move(r));
             if (is_settings(r, subcode::trailer) && turns_sides(mode, copy_order::forward)) mirror_trailer_block(r);
             const auto placed = insert_block_after(r, copy.tail);
             if (!placed) return placed.error();
             copy.tail = *placed;
-            if (copy.first_movement == no_block && is_movement_record(r)) copy.first_movement = copy.tail;
+            if (copy.first_movement == no_block && is_movement(r)) copy.first_movement = copy.tail;
         }
         if (at == last_original) break;
         b = block_after(at);
@@ -183,12 +159,13 @@ status join_copy_to_pattern(block_no last_original, block_no first_copy_movement
     const int count = header().stitch_count;
     const auto sum = count > 0 ? sum_moves_in_range(0, count - 1) : result<vec>{vec{}};
     if (!sum) return sum.error();
-    if (!sum->is_zero())
-        TRY(insert_block_after(feed_block(static_cast<std::int16_t>(-sum->x), static_cast<std::int16_t>(-sum->y)),
-                               last_original));
+    // An end at x or y = -32768 has no way back in one 16-bit move.
+    const auto back = step_between(*sum, vec{});
+    if (!back) return back.error();
+    if (!back->is_zero()) TRY(insert_block_after(feed_block(back->x, back->y), last_original));
     // The machine stops sewing before the copy's first feed, which is the feed back or the copy's own.
     const bool feed_follows =
-        !sum->is_zero() || (first_copy_movement != no_block && is_feed_record(block_at(first_copy_movement)));
+        !back->is_zero() || (first_copy_movement != no_block && is_feed(block_at(first_copy_movement)));
     if (!feed_follows || count - 1 < 1 || require_sewing_before_stitch(count) != ok) return ok;
     const auto last_code = read_stitch_code(count - 1);
     if (!last_code) return last_code.error();
@@ -207,10 +184,11 @@ status mirror_pattern(std::uint16_t mode) {
 
     if (is_copy_mode(mode)) {
         TRY(join_copy_to_pattern(last_original, copy->first_movement));
-    } else {
-        // The mirror image stays alone.
+    } else if (last_original != 0) {
+        // The mirror image stays alone: every original block goes, its value blocks too.
         const auto first = block_after(0);
         if (!first) return first.error();
+        set_keep_value_blocks_flag(false);
         TRY(delete_chain_range(*first, last_original));
     }
     if (close->returned) return append_return_feed(close->end, close->trailing);
@@ -245,6 +223,7 @@ class backward_copy {
     status visit(block_no b) {
         block_record r = block_at(b);
         if (is_function(r, code::origin_mark)) return ok;
+        if (is_settings(r, subcode::trailer) && turns_sides(walk_.mode, copy_order::backward)) mirror_trailer_block(r);
         if (is_settings(r, subcode::trailer) || is_settings(r, subcode::end_backtack) ||
             is_settings(r, subcode::overlap))
             return hold(r);
@@ -253,11 +232,11 @@ class backward_copy {
             if (b == placed_start_backtack_) return ok;
             return place(r);
         }
-        if (!is_movement_record(r)) {
+        if (!is_movement(r)) {
             TRY(place_held());
             return place(r);
         }
-        if (is_stitch_record(r) && attribute_of(r) == point_attribute::last) TRY(open_shape(b));
+        if (is_stitch(r) && attribute_of(r) == point_attribute::last) TRY(open_shape(b));
         TRY(reverse_point(b, r));
         TRY(walk_.mirror_move(r));
         TRY(place(r));
@@ -278,7 +257,7 @@ class backward_copy {
     }
 
     static status reverse_point(block_no b, block_record& r) {
-        if (!is_stitch_record(r)) return ok;
+        if (!is_stitch(r)) return ok;
         const std::uint8_t kind = kind_of(r);
         if (kind == SC_KIND_CIRCLE) {
             if (attribute_of(r) == point_attribute::last) {
@@ -294,21 +273,24 @@ class backward_copy {
                 if (*n != no_block) r = block_at(*n);
             }
         } else if (kind == SC_KIND_ARC) {
+            // The end point becomes the pass point and the pass point the end, whatever attribute it carried
+            // (a corner mark too), so that the copied arc still ends.
             set_attribute(r,
                           attribute_of(r) == point_attribute::last ? point_attribute::ordinary : point_attribute::last);
         } else if (kind == SC_KIND_SMOOTH_CURVE || kind == SC_KIND_POLYLINE || kind == SC_KIND_EVEN_PITCH_CURVE) {
             const auto p = chain_predecessor(b);
             if (!p) return p.error();
             const block_record before = block_at(*p);
-            set_attribute(r, is_stitch_record(before) ? attribute_of(before) : point_attribute::last);
+            set_attribute(r, is_stitch(before) ? attribute_of(before) : point_attribute::last);
         }
         return ok;
     }
 
     // Keeps a block that follows a shape until its shape is placed. Walked backward, so the blocks arrive
-    // last first. More than a shape can carry is no shape's own: such a block is copied where it stands.
+    // last first. Only the blocks next to the last point are the shape's own: when more follow than a shape
+    // can carry, the one farthest from it is copied where it stands.
     status hold(const block_record& r) {
-        if (held_count_ == held_capacity) return place(r);
+        if (held_count_ == held_capacity) TRY(place(held_[--held_count_]));
         for (int k = held_count_; k > 0; --k) held_[k] = held_[k - 1];
         held_[0] = r;
         ++held_count_;
@@ -316,12 +298,7 @@ class backward_copy {
     }
 
     status place_held() {
-        for (int k = 0; k < held_count_; ++k) {
-            block_record r = held_[k];
-            if (is_settings(r, subcode::trailer) && turns_sides(walk_.mode, copy_order::backward))
-                mirror_trailer_block(r);
-            TRY(place(r));
-        }
+        for (int k = 0; k < held_count_; ++k) TRY(place(held_[k]));
         held_count_ = 0;
         shape_first_ = no_block;
         return ok;
@@ -333,8 +310,7 @@ class backward_copy {
         if (is_function(r, code::code_2) || is_function(r, code::code_25) || is_settings(r, subcode::pending_value))
             return ok;
         const block_record last = block_at(last_placed_);
-        if (is_feed_record(r) && (is_stitch_record(last) || is_settings(last)))
-            TRY(append(build_function_block(code::code_2, 0, 0)));
+        if (is_feed(r) && (is_stitch(last) || is_settings(last))) TRY(append(build_function_block(code::code_2, 0, 0)));
         return append(r);
     }
 
@@ -362,7 +338,7 @@ status mirror_pattern_reversed(std::uint16_t mode) {
     backward_copy copy(mode, tail);
     TRY(copy.run(tail));
     (void)set_tail_cursor(copy.last_placed());
-    if (close->trailing.dropped && is_stitch_record(block_at(copy.last_placed())))
+    if (close->trailing.dropped && is_stitch(block_at(copy.last_placed())))
         TRY(append_block_at_tail(close->trailing.record));
     if (close->end.dropped) TRY(append_block_at_tail(close->end.record));
     return ok;

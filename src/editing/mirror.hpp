@@ -8,7 +8,8 @@
 //     backward copy:  pattern mirror(pattern, last block first) end
 //
 // Mirrors change the side of travel: an offset moves to the other side and a one-sided or centred zigzag
-// swaps its type, except through the start point, where travel keeps its side.
+// swaps its type, except through the start point, where travel keeps its side. Sewing a copy backward turns
+// the side once more.
 #pragma once
 
 #include "store/result.hpp"
@@ -36,10 +37,12 @@ enum class copy_order : std::uint8_t { forward, backward };
 // The mirror image and the forward copy leave out code-19 blocks (the mirror image keeps its pending values
 // and code-25 blocks; the forward copy leaves those out too), since the parameters they set stand once at
 // the pattern's start; the backward copy leaves out pending values and code-25 blocks and copies code-19
-// blocks with the header's parameters. A trailer of offset width 0 keeps its pass count.
+// blocks with their own parameters. The image keeps the origin marks; neither copy has one of its own.
+// A trailer of offset width 0 keeps its pass count.
 //
 // err_chain_broken for a mode outside 10 to 15; err_coordinate_overflow when a mirrored coordinate leaves
-// 16 bits (only -(-32768) can); err_block_buffer_full when no slot is free for a copied block; regeneration's
+// 16 bits (only -(-32768) can), or the feed back to the start of a forward copy would (a pattern that ends
+// at -32768); err_block_buffer_full when no slot is free for a copied block; regeneration's
 // errors pass up. A failure leaves the chain partly built, for the frame to undo.
 [[nodiscard]] status mirror(std::uint16_t mode, copy_order order);
 

@@ -196,7 +196,7 @@ enum class zero_rule : std::uint8_t { delete_block, keep_block };
 status add_to_movement(block_no b, decoded_block d, vec move, pitch_rule pitch, zero_rule zero) {
     const bool single_point = !is_multi_point(d);
     if (pitch == pitch_rule::header_pitch && single_point) d.pitch = header_pitch();
-    const auto step = exact_vec(d.dx + move.x, d.dy + move.y);
+    const auto step = exact_sum({d.dx, d.dy}, move);
     if (!step) return step.error();
     if (step->is_zero() && zero == zero_rule::delete_block && single_point) return delete_block(b);
     d.dx = step->x;

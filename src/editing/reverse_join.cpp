@@ -33,10 +33,6 @@ bool decodes_as_end(block_no b) {
 
 block_record code2_block() { return build_function_block(code::code_2, 0, 0); }
 
-// a + b, refused rather than wrapped when it leaves 16 bits: a wrapped move would put the rest of the
-// pattern somewhere else.
-result<vec> exact_sum(vec a, vec b) { return exact_vec(a.x + b.x, a.y + b.y); }
-
 result<block_no> write_block(const decoded_block& d, block_no b) {
     block_record record{};
     TRY(encode_block(d, record));

@@ -28,11 +28,6 @@ constexpr bool is_multiple_section(std::uint8_t section) {
     return section == section_mode::multiple || section == section_mode::back_and_forth;
 }
 
-std::uint8_t section_of(const block_record& r) { return r.code & move_bits::section_mask; }
-std::uint8_t attribute_of(const block_record& r) { return r.code & move_bits::attribute_mask; }
-bool is_movement_record(const block_record& r) { return r.head >= head::movement; }
-bool is_control_record(const block_record& r, std::uint8_t code) { return r.head == head::control && r.code == code; }
-
 std::uint8_t low_byte(std::int16_t word) { return static_cast<std::uint8_t>(word & 0xFF); }
 
 std::int16_t signed_width(std::int16_t width, std::uint16_t side) {
@@ -66,7 +61,7 @@ status guarded_regeneration() {
 result<block_no> skip_non_shape_codes(block_no b) {
     for (int steps = 0; steps < block_capacity; ++steps) {
         const block_record& r = block_at(b);
-        if (r.head != head::control) return b;
+        if (!is_control(r)) return b;
         const std::uint8_t c = r.code & code::mask;
         if (c != subcode::trailer && c != subcode::end_backtack && c != subcode::overlap && c != subcode::pending_value)
             return b;
@@ -92,7 +87,7 @@ result<shape_blocks> rewrite_shape_points(block_no first, Change change) {
     block_no b = first;
     for (int steps = 0; steps < block_capacity; ++steps) {
         auto record = get_block(b);
-        if (!record || !is_movement_record(*record)) return err_chain_broken;
+        if (!record || !is_movement(*record)) return err_chain_broken;
         block_record changed = *record;
         change(changed);
         TRY(put_block(b, changed));
@@ -104,7 +99,7 @@ result<shape_blocks> rewrite_shape_points(block_no first, Change change) {
     return err_chain_broken;
 }
 
-bool is_trailer(block_no b) { return is_control_record(block_at(b), block_code::trailer); }
+bool is_trailer(block_no b) { return is_settings(block_at(b), subcode::trailer); }
 
 // The shape's trailer: the block after its last point when that is one, else a new empty trailer linked in
 // there.
@@ -160,7 +155,7 @@ status set_section_mode(block_no first) {
 }
 
 status clear_section_mode(block_no first) {
-    const bool zigzag = (block_at(first).head & head::zigzag) != 0;
+    const bool zigzag = has_zigzag(block_at(first));
     const auto shape = rewrite_shape_points(
         first, [](block_record& r) { r.code = static_cast<std::uint8_t>(r.code & move_bits::attribute_mask); });
     if (!shape) return shape.error();
@@ -208,10 +203,9 @@ result<shape_tail> tail_after_stitch(int last) {
     return shape_tail{*tail, last == header().stitch_count - 1};
 }
 
-bool is_pending_value(block_no b) { return is_control_record(block_at(b), block_code::pending_value); }
+bool is_pending_value(block_no b) { return is_settings(block_at(b), subcode::pending_value); }
 bool is_end_stroke(block_no b) {
-    return is_control_record(block_at(b), block_code::end_backtack) ||
-           is_control_record(block_at(b), block_code::overlap);
+    return is_settings(block_at(b), subcode::end_backtack) || is_settings(block_at(b), subcode::overlap);
 }
 
 result<block_no> predecessor(block_no b) {
@@ -278,7 +272,7 @@ status set_section_mode_before(block_no trailer, std::uint16_t mode, std::uint16
         block_record r = block_at(*b);
         // The walk stays on the trailer's shape: its last point comes first, then the points before it up to
         // the previous shape's last point or the first block that is no point.
-        if (!is_movement_record(r) || (steps > 0 && attribute_of(r) == point_attribute::last)) return ok;
+        if (!is_movement(r) || (steps > 0 && attribute_of(r) == point_attribute::last)) return ok;
         if (!is_multiple_section(section_of(r))) return ok;
         r.code = static_cast<std::uint8_t>(bits | attribute_of(r));
         const auto copy = replace_block(r, *b);
@@ -346,7 +340,7 @@ status set_backtacks_worker(std::int16_t mode, const shape_tail& before) {
     if (!unit_end) return err_chain_broken;
 
     block_no s = *start;
-    if (is_control_record(block_at(s), block_code::start_backtack)) {
+    if (is_settings(block_at(s), subcode::start_backtack)) {
         const auto next = following(s);
         if (!next) return next.error();
         TRY(delete_block(s));

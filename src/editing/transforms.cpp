@@ -21,18 +21,6 @@ namespace {
 
 constexpr int walk_limit = block_capacity + 1;
 
-bool is_movement_record(const block_record& r) { return r.head >= head::movement; }
-bool is_stitch_record(const block_record& r) { return is_movement_record(r) && (r.head & head::stitch) != 0; }
-std::uint8_t kind_of(const block_record& r) { return r.head & head::kind_mask; }
-std::uint8_t attribute_of(const block_record& r) { return r.code & move_bits::attribute_mask; }
-vec move_of(const block_record& r) { return {r.body.movement.dx, r.body.movement.dy}; }
-
-// A function code block of this code (byte 0 the control mark, byte 1 the code outside the settings class).
-bool is_function(const block_record& r, std::uint8_t function_code) {
-    return r.head == head::control && (r.code & control_bits::class_mask) != control_bits::settings_class &&
-           (r.code & control_bits::subcode_mask) == function_code;
-}
-
 // Where a transform walk stands: the old position summed so far and the transformed position that the last
 // written step reached.
 struct walk_position {
@@ -62,14 +50,13 @@ status rotate_movement_blocks(pattern_turn angle, vec centre, walk_position& at,
         const auto read = get_block(b);
         if (!read) return read.error();
         block_record r = *read;
-        if (is_movement_record(r)) {
+        if (is_movement(r)) {
             at.old_position += move_of(r);
             const auto turned = rotate_point(at.old_position, angle.tenths, angle.clockwise(), centre);
             if (!turned) return turned.error();
             const auto step = advance(at, *turned, move_of(r));
             if (!step) return step.error();
-            r.body.movement.dx = step->x;
-            r.body.movement.dy = step->y;
+            set_move(r, *step);
         }
         const auto copy = replace_block(r, b);
         if (!copy) return copy.error();
@@ -160,7 +147,7 @@ status scale_movement_blocks(std::int16_t sx, std::int16_t sy, vec centre, scale
         const auto read = get_block(*b);
         if (!read) return read.error();
         block_record r = *read;
-        if (!is_movement_record(r)) {
+        if (!is_movement(r)) {
             run_attribute = point_attribute::last;
             // A code 2 closes a stretch of sewing: the slots replaced so far are given back here, so that a
             // large pattern can be scaled in a buffer that could not hold two copies of it.
@@ -172,7 +159,7 @@ status scale_movement_blocks(std::int16_t sx, std::int16_t sy, vec centre, scale
             continue;
         }
         const vec move = move_of(r);
-        if (keeps == scale_keeps::stitch_count && is_stitch_record(r)) {
+        if (keeps == scale_keeps::stitch_count && is_stitch(r)) {
             if (run_attribute == point_attribute::last && kind_of(r) != SC_KIND_SINGLE_STITCH) {
                 const auto pitch = rescale_stitch_pitch(move, sx, sy, static_cast<std::int16_t>(r.body.movement.pitch));
                 if (!pitch) return pitch.error();
@@ -186,8 +173,7 @@ status scale_movement_blocks(std::int16_t sx, std::int16_t sy, vec centre, scale
         if (!scaled) return scaled.error();
         const auto step = advance(at, *scaled, move);
         if (!step) return step.error();
-        r.body.movement.dx = step->x;
-        r.body.movement.dy = step->y;
+        set_move(r, *step);
         const auto copy = replace_block(r, *b);
         if (!copy) return copy.error();
         // An arc's end point alone opens no stretch worth freeing: its shape is not whole without its pass
@@ -206,12 +192,7 @@ bool is_end_block(const block_record& r) {
 
 } // namespace
 
-result<vec> step_between(vec from, vec to) {
-    const int x = to.x - from.x;
-    const int y = to.y - from.y;
-    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return err_coordinate_overflow;
-    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
-}
+result<vec> step_between(vec from, vec to) { return exact_difference(to, from); }
 
 status rotate_blocks(pattern_turn angle, vec centre) {
     begin_guarded_edit();
@@ -272,8 +253,7 @@ result<dropped_block> drop_trailing_feed(trailing_block which) {
     if (which == trailing_block::code_2)
         return drop_tail_if([](const block_record& r) { return is_function(r, code::code_2); });
     return drop_tail_if([](const block_record& r) {
-        return (is_movement_record(r) && !is_stitch_record(r)) || is_function(r, code::feed) ||
-               is_function(r, code::feed_end);
+        return (is_movement(r) && !is_stitch(r)) || is_function(r, code::feed) || is_function(r, code::feed_end);
     });
 }
 
@@ -282,9 +262,8 @@ status append_return_feed(const dropped_block& end, const dropped_block& feed) {
     const vec back = vector_back_to_code6(header().stitch_count);
     if (!back.is_zero()) {
         // Only a feed block's record can carry the move; a function code 3 at the tail is replaced.
-        block_record r = feed.dropped && is_movement_record(feed.record) ? feed.record : feed_block(0, 0);
-        r.body.movement.dx = back.x;
-        r.body.movement.dy = back.y;
+        block_record r = feed.dropped && is_movement(feed.record) ? feed.record : feed_block(0, 0);
+        set_move(r, back);
         TRY(append_block_at_tail(r));
     }
     if (end.dropped) TRY(append_block_at_tail(end.record));

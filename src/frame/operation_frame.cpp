@@ -21,22 +21,18 @@ namespace {
 
 bool empty_split_part = false;
 
-bool is_end_block(const block_record& r) { return r.head == head::control && code::is_end(r.code); }
+bool is_end_block(const block_record& r) { return is_control(r) && code::is_end(r.code); }
 
 // Bytes 0-2 all zero: a record the host never filled.
 bool is_empty_record(const block_record& r) { return r.head == 0 && r.code == 0 && r.body.function.p1 == 0; }
 
 bool is_multi_point_stitch_block(const block_record& r) {
-    if (r.head < head::movement || (r.head & head::stitch) == 0) return false;
-    const auto kind = static_cast<shape_kind>(r.head & head::kind_mask);
+    if (!is_stitch(r)) return false;
+    const auto kind = static_cast<shape_kind>(kind_of(r));
     return kind == shape_kind::smooth_curve || kind == shape_kind::polyline || kind == shape_kind::even_pitch_curve;
 }
 
-bool is_last_point(const block_record& r) {
-    return r.head >= head::movement && (r.code & move_bits::attribute_mask) == point_attribute::last;
-}
-
-vec move_of(const block_record& r) { return {r.body.movement.dx, r.body.movement.dy}; }
+bool is_last_point(const block_record& r) { return is_movement(r) && attribute_of(r) == point_attribute::last; }
 
 // Takes `sum` off the move of block n, through the codec so that the block is written as any other.
 void subtract_from_move(int n, vec sum) {

@@ -135,7 +135,7 @@ void step_owner_back(owners mode) {
     if (sum != b) {
         if (w.count >= step_list_capacity) return err_too_many_steps;
         const vec rest = b - sum;
-        const double d = static_cast<double>(hypot_f64(rest.x, rest.y));
+        const auto d = static_cast<double>(hypot_f64(rest.x, rest.y));
         // The rest belongs to the last segment.
         step_owner_back(mode);
         if (mode == owners::per_segment) owner = get_current_owner();
@@ -173,7 +173,7 @@ void step_owner_back(owners mode) {
             continue;
         }
         const vec last = w->count > 0 ? step_list()[static_cast<std::size_t>(w->count - 1)] : vec{};
-        const double last_length = static_cast<double>(hypot_f64(last.x, last.y));
+        const auto last_length = static_cast<double>(hypot_f64(last.x, last.y));
         if (last_length <= longest && std::fabs(last_length - p) <= pitch_tolerance) return p;
         if (!going_down) {
             p += pitch_increment;
@@ -207,10 +207,10 @@ result<stitch_no> generate_even_curve(std::uint16_t shape_flags, std::uint16_t t
     if (!w) return w.error();
     auto count = static_cast<std::int16_t>(w->count);
     if (shape_flags & shape_flag::zigzag) {
-        constexpr std::int16_t first_vector = 1;
+        constexpr std::int16_t first_point = 1; // the pair that holds the first vector
         const auto zigzag = is_centred_zigzag(zigzag_type)
-                                ? make_centred_zigzag(first, first_vector, zigzag_width, count, owner0)
-                                : make_side_zigzag(first, first_vector, zigzag_width, count, owner0);
+                                ? make_centred_zigzag(first, first_point, zigzag_width, count, owner0)
+                                : make_side_zigzag(first, first_point, zigzag_width, count, owner0);
         if (!zigzag) return zigzag.error();
         count = *zigzag;
     }

@@ -134,6 +134,12 @@ status shift_polyline(std::int16_t d, std::int16_t n, vec start_shift, vecf befo
     return ok;
 }
 
+// Most shapes keep two or three points, around every shape a regeneration sews: a plain loop copies them
+// where a call of the library's copy would cost more than the copy itself.
+void copy_points(const point* from, int n, point* to) {
+    for (int k = 0; k < n; ++k) to[k] = from[k];
+}
+
 point* area(point_area a) { return a == point_area::a ? saved_a : saved_b; }
 
 } // namespace
@@ -185,9 +191,9 @@ void reverse_point_list(std::int16_t n) {
     }
 }
 
-void save_points(point_area a, std::int16_t n) { std::copy_n(&point_at(0), clamp_count(n), area(a)); }
+void save_points(point_area a, std::int16_t n) { copy_points(&point_at(0), clamp_count(n), area(a)); }
 
-void restore_points(point_area a, std::int16_t n) { std::copy_n(area(a), clamp_count(n), &point_at(0)); }
+void restore_points(point_area a, std::int16_t n) { copy_points(area(a), clamp_count(n), &point_at(0)); }
 
 result<stitch_no> stitch_polyline_points(std::uint16_t pitch, std::int16_t n, stitch_no first, std::uint8_t type,
                                          bool step_owners, const quality_data& quality) {

@@ -130,17 +130,9 @@ result<step_division> zigzag_division(std::int16_t pitch, vec move) {
     return d;
 }
 
-} // namespace
-
-std::span<vec, step_list_capacity> step_list() { return steps; }
-
-status divide_move_into_steps(std::uint8_t code, std::int16_t pitch, vec move, std::int16_t& count) {
-    if (pitch < 1) return err_stitch_too_short;
-    if (fits_one_step(code, pitch, move)) {
-        if (count + 1 > run_step_limit) return err_too_many_steps;
-        if (!move.is_zero()) entry(count++) = move;
-        return ok;
-    }
+// The division of a move longer than one step. It stays out of line: most moves of a pattern are one step,
+// and their division then needs none of the registers that this one saves.
+[[gnu::noinline]] status divide_into_parts(std::uint8_t code, std::int16_t pitch, vec move, std::int16_t& count) {
     const step_division d = compute_step_division(code, pitch, move);
     if (d.count + count > run_step_limit) return err_too_many_steps;
     carried_parts parts(move, d.step_x, d.step_y, d.count);
@@ -148,6 +140,18 @@ status divide_move_into_steps(std::uint8_t code, std::int16_t pitch, vec move, s
         const vec part = parts.next();
         if (!part.is_zero()) entry(count++) = part;
     }
+    return ok;
+}
+
+} // namespace
+
+std::span<vec, step_list_capacity> step_list() { return steps; }
+
+status divide_move_into_steps(std::uint8_t code, std::int16_t pitch, vec move, std::int16_t& count) {
+    if (pitch < 1) return err_stitch_too_short;
+    if (!fits_one_step(code, pitch, move)) return divide_into_parts(code, pitch, move, count);
+    if (count + 1 > run_step_limit) return err_too_many_steps;
+    if (!move.is_zero()) entry(count++) = move;
     return ok;
 }
 

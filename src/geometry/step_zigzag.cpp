@@ -27,7 +27,7 @@ namespace sc {
 namespace {
 
 // The owner of each quarter step of a centred zigzag, index 4i + j for quarter j of step i.
-constinit std::array<block_no, 4 * 2048> substep_owners{};
+constinit std::array<block_no, std::size_t{4} * 2048> substep_owners{};
 
 // Whether a corner lies in the span from `from` to `to`, in x or in y.
 bool corner_in_span(vec from, vec to, vec corner) {
@@ -53,6 +53,13 @@ vec sum_of(std::span<const vec> entries) {
     return sum;
 }
 
+// The block that owns the segment before o's.
+[[nodiscard]] result<block_no> block_before(block_no o) {
+    const auto previous = find_prev_movement_before(o, walk_mode::owners);
+    if (!previous) return previous.error();
+    return find_prev_owner_block(*previous);
+}
+
 // The shape whose owners are worked out again, and the questions the owner passes ask about it.
 class shape_owners {
   public:
@@ -76,13 +83,6 @@ class shape_owners {
     [[nodiscard]] status write_down_to_start(int new_step, block_no owner) const {
         for (int k = new_step; k >= 0; --k) TRY(write(k, owner));
         return ok;
-    }
-
-    // The block that owns the segment before o's.
-    [[nodiscard]] result<block_no> block_before(block_no o) const {
-        const auto previous = find_prev_movement_before(o, walk_mode::owners);
-        if (!previous) return previous.error();
-        return find_prev_owner_block(*previous);
     }
 
     // The number of links from owner0 to o; err_failed when the chain ends, breaks, or runs past the
@@ -113,7 +113,7 @@ enum class pass : std::uint8_t { goes_on, ends };
 // Owner pass of the one-sided zigzag: old step i from `start` to `stop` became new steps 2i and 2i + 1.
 [[nodiscard]] result<pass> assign_side_step_owners(const shape_owners& shape, int i, vec start, vec stop) {
     const int previous = shape.step_owner(i - 1);
-    block_no o = static_cast<block_no>(shape.step_owner(i));
+    auto o = static_cast<block_no>(shape.step_owner(i));
     if (o == previous) {
         TRY(shape.write(2 * i, o));
         TRY(shape.write(2 * i + 1, o));
@@ -131,7 +131,7 @@ enum class pass : std::uint8_t { goes_on, ends };
     // The first half belongs to the block whose corner lies before its end.
     for (int c = *distance; c >= 0; --c) {
         if (corner_in_span(start, mid, shape.corner(c))) break;
-        const auto before = shape.block_before(o);
+        const auto before = block_before(o);
         if (!before) return before.error();
         o = *before;
         if (shape.is_first(o)) {
@@ -150,8 +150,8 @@ enum class pass : std::uint8_t { goes_on, ends };
 // the same quarters down to the shape's first, so the walk always ends.
 [[nodiscard]] result<pass> assign_quarter_owners(const shape_owners& shape, int i, const std::array<vec, 5>& bounds) {
     const int previous = shape.step_owner(i - 1);
-    block_no o = static_cast<block_no>(shape.step_owner(i));
-    const auto quarters = std::span(substep_owners).subspan(static_cast<std::size_t>(4 * i), 4);
+    auto o = static_cast<block_no>(shape.step_owner(i));
+    const auto quarters = std::span(substep_owners).subspan(4 * static_cast<std::size_t>(i), 4);
     if (o == previous || o == shape.owner0()) {
         std::ranges::fill(quarters, o);
         return pass::goes_on;
@@ -159,18 +159,18 @@ enum class pass : std::uint8_t { goes_on, ends };
     const auto distance = shape.chain_distance(o);
     if (!distance) return distance.error();
     const auto in_quarter = [&](int j, int c) {
-        return corner_in_span(bounds[static_cast<std::size_t>(j)], bounds[static_cast<std::size_t>(j + 1)],
-                              shape.corner(c));
+        const auto q = static_cast<std::size_t>(j);
+        return corner_in_span(bounds[q], bounds[q + 1], shape.corner(c));
     };
     // A corner that lies in no quarter (one on the step's very end, say) is passed over for the ones
     // before it; when none down to the shape's start lies in the step, all four quarters keep o.
     int c = *distance;
     while (c >= 0 && !(in_quarter(0, c) || in_quarter(1, c) || in_quarter(2, c) || in_quarter(3, c))) --c;
     for (int j = 3; j >= 0; --j) {
-        const std::size_t q = static_cast<std::size_t>(4 * i + j);
+        const auto q = 4 * static_cast<std::size_t>(i) + static_cast<std::size_t>(j);
         substep_owners[q] = o;
         while (c >= 0 && in_quarter(j, c)) {
-            const auto before = shape.block_before(o);
+            const auto before = block_before(o);
             if (!before) return before.error();
             o = *before;
             if (shape.is_first(o)) {
@@ -198,15 +198,17 @@ result<std::int16_t> make_side_zigzag(stitch_no base, std::int16_t first_point, 
     for (int i = n - 1; i >= 0; --i) {
         const vec step = steps[static_cast<std::size_t>(i)];
         const vec a = side_point(step.x, step.y, width);
-        steps[static_cast<std::size_t>(2 * i)] = a;
-        steps[static_cast<std::size_t>(2 * i + 1)] = step - a;
+        const auto at = 2 * static_cast<std::size_t>(i);
+        steps[at] = a;
+        steps[at + 1] = step - a;
     }
     vec stop = sum_of(steps_up_to(2 * n));
     if (base + 2 * n >= stitch_capacity) return err_stitch_index;
 
     const shape_owners shape(base, first_point, owner0);
     for (int i = n - 1; i >= 0; --i) {
-        const vec start = stop - (steps[static_cast<std::size_t>(2 * i)] + steps[static_cast<std::size_t>(2 * i + 1)]);
+        const auto at = 2 * static_cast<std::size_t>(i);
+        const vec start = stop - (steps[at] + steps[at + 1]);
         const auto done = assign_side_step_owners(shape, i, start, stop);
         if (!done) return done.error();
         if (*done == pass::ends) break;
@@ -222,7 +224,7 @@ result<std::int16_t> make_centred_zigzag(stitch_no base, std::int16_t first_poin
     if (count == 0) return count;
     const int n = count;
     const auto steps = step_list();
-    const std::int16_t half_width = static_cast<std::int16_t>(width / 2);
+    const auto half_width = static_cast<std::int16_t>(width / 2);
     for (int i = n - 1; i >= 0; --i) {
         const vec step = steps[static_cast<std::size_t>(i)];
         // Out to the right of the first half's middle, back to the step's middle, out to the left of the
@@ -233,7 +235,7 @@ result<std::int16_t> make_centred_zigzag(stitch_no base, std::int16_t first_poin
         const vec b1 = vec{truncate_to_i16(hx), truncate_to_i16(hy)} - a1;
         const vec rest = step - a1 - b1;
         const vec a2 = side_point(rest.x, rest.y, static_cast<float>(-half_width));
-        const std::size_t at = static_cast<std::size_t>(4 * i);
+        const auto at = 4 * static_cast<std::size_t>(i);
         steps[at] = a1;
         steps[at + 1] = b1;
         steps[at + 2] = a2;
@@ -243,7 +245,7 @@ result<std::int16_t> make_centred_zigzag(stitch_no base, std::int16_t first_poin
     const shape_owners shape(base, first_point, owner0);
     vec stop = sum_of(steps_up_to(4 * n));
     for (int i = n - 1; i >= 0; --i) {
-        const std::size_t at = static_cast<std::size_t>(4 * i);
+        const auto at = 4 * static_cast<std::size_t>(i);
         const vec second = steps[at + 2] + steps[at + 3];
         const vec first = steps[at] + steps[at + 1];
         const vec middle = stop - second;
@@ -259,12 +261,13 @@ result<std::int16_t> make_centred_zigzag(stitch_no base, std::int16_t first_poin
     // From one side point straight to the next: new step m joins quarters 2m - 1 and 2m.
     if (base + 2 * n + 1 >= stitch_capacity) return err_stitch_index;
     for (int m = 1; m < 2 * n; ++m) {
-        steps[static_cast<std::size_t>(m)] =
-            steps[static_cast<std::size_t>(2 * m - 1)] + steps[static_cast<std::size_t>(2 * m)];
-        TRY(shape.write(m, substep_owners[static_cast<std::size_t>(2 * m)]));
+        const auto at = 2 * static_cast<std::size_t>(m);
+        steps[static_cast<std::size_t>(m)] = steps[at - 1] + steps[at];
+        TRY(shape.write(m, substep_owners[at]));
     }
-    steps[static_cast<std::size_t>(2 * n)] = steps[static_cast<std::size_t>(4 * n - 1)];
-    TRY(shape.write(2 * n, substep_owners[static_cast<std::size_t>(4 * n - 1)]));
+    const auto last = 4 * static_cast<std::size_t>(n) - 1;
+    steps[2 * static_cast<std::size_t>(n)] = steps[last];
+    TRY(shape.write(2 * n, substep_owners[last]));
     TRY(shape.write(0, substep_owners[0]));
     return static_cast<std::int16_t>(2 * n + 1);
 }

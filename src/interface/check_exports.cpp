@@ -181,7 +181,8 @@ SC_API std::uint16_t SC_CALL tdarcrck(std::int16_t x1, std::int16_t y1, std::int
     return map_error_code(circumcircle(p, minimum_radius));
 }
 
-SC_API std::uint16_t SC_CALL td_kk2vv_byte(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                           std::uint32_t, std::uint32_t, std::uint32_t) {
+SC_API std::uint16_t SC_CALL td_kk2vv_byte(std::uint32_t /*a*/, std::uint32_t /*b*/, std::uint32_t /*c*/,
+                                           std::uint32_t /*d*/, std::uint32_t /*e*/, std::uint32_t /*f*/,
+                                           std::uint32_t /*g*/, std::uint32_t /*h*/) {
     return host_ok;
 }

@@ -57,8 +57,8 @@ block_no& slot_of(const memo_row& row) { return slots[row.slot]; }
 
 // The subcode of a 0x20-class control block, nothing for any other record.
 std::optional<std::uint8_t> settings_subcode(const block_record& r) {
-    if (r.head != head::control || (r.code & control_bits::class_mask) != control_bits::settings_class) return {};
-    return static_cast<std::uint8_t>(r.code & control_bits::subcode_mask);
+    if (!is_settings(r)) return {};
+    return subcode_of(r);
 }
 
 enum class direction : std::uint8_t { forward, backward };

@@ -64,17 +64,10 @@ constexpr bool steps_owner_per_segment(std::int16_t l) {
 
 // Reading a block record by its bytes. The look-ahead classes a control block by byte 1 alone; the odd
 // byte 0 of a sound control block is checked only when the block is taken.
-constexpr bool is_movement(const block_record& b) { return b.head >= head::movement; }
-constexpr bool is_control(const block_record& b) { return (b.head & head::control) != 0; }
-constexpr bool is_settings(const block_record& b) {
-    return (b.code & control_bits::class_mask) == control_bits::settings_class;
-}
-constexpr std::uint8_t subcode_of(const block_record& b) { return b.code & control_bits::subcode_mask; }
-constexpr std::uint8_t attribute_of(const block_record& b) { return b.code & move_bits::attribute_mask; }
 constexpr bool is_start_backtack(const block_record& b) {
-    return !is_movement(b) && is_settings(b) && subcode_of(b) == subcode::start_backtack;
+    return !is_movement(b) && is_settings_class(b) && subcode_of(b) == subcode::start_backtack;
 }
-constexpr bool is_function_code(const block_record& b) { return !is_movement(b) && !is_settings(b); }
+constexpr bool is_function_code(const block_record& b) { return !is_movement(b) && !is_settings_class(b); }
 
 // The bytes every point block of a shape repeats: byte 0, byte 1 without the point attribute, speed, pitch.
 struct point_signature {
@@ -254,8 +247,8 @@ void take_settings(const block_record& b, group& g) {
     const block_record& b = block_at(w.at); // every block number the walk reaches is a slot
     g.start_backtack_last = false;
     if (is_movement(b)) return take_shape(w, b, g);
-    if (!is_control(b)) return err_chain_broken;
-    if (!is_settings(b)) {
+    if (!has_control_bit(b)) return err_chain_broken;
+    if (!is_settings_class(b)) {
         g.held_back = true;
         return write_function_code(w.at, b);
     }
@@ -352,10 +345,29 @@ constexpr std::array<handler_row, 26> shape_handler_table{{
     {letter::even_pitch_curve, sewing_mode::offset, sew_even_curve_offset},
 }};
 
-shape_handler find_handler(std::int16_t l, std::uint16_t mode) {
+// The table above by letter and mode, so that a pattern of many small shapes looks each one up at once.
+constexpr std::uint16_t handler_modes[] = {sewing_mode::plain, sewing_mode::feed_line, sewing_mode::back_and_forth,
+                                           sewing_mode::multiple, sewing_mode::offset};
+constexpr std::size_t mode_count = std::size(handler_modes);
+constexpr std::size_t letter_count = letter::even_pitch_curve - letter::single_stitch + 1;
+
+constexpr std::size_t mode_index(std::uint16_t mode) {
+    return static_cast<std::size_t>(std::ranges::find(handler_modes, mode) - std::begin(handler_modes));
+}
+
+using handler_grid = std::array<std::array<shape_handler, mode_count>, letter_count>;
+constexpr handler_grid handler_by_letter_and_mode = [] {
+    handler_grid grid{};
     for (const handler_row& row : shape_handler_table)
-        if (row.letter == l && row.mode == mode) return row.handler;
-    return nullptr;
+        grid[static_cast<std::size_t>(row.letter - letter::single_stitch)][mode_index(row.mode)] = row.handler;
+    return grid;
+}();
+
+shape_handler find_handler(std::int16_t l, std::uint16_t mode) {
+    if (l < letter::single_stitch || l > letter::even_pitch_curve) return nullptr;
+    const std::size_t m = mode_index(mode);
+    if (m == mode_count) return nullptr;
+    return handler_by_letter_and_mode[static_cast<std::size_t>(l - letter::single_stitch)][m];
 }
 
 // A count of 0 means no back-tack, and so do 0 strokes.
@@ -445,7 +457,7 @@ status regenerate_stitch_list() {
     return r;
 }
 
-status sew_feed_line(const stParaQU&) {
+status sew_feed_line(const stParaQU& /*shape*/) { // the move is the point list's first pair
     const auto steps = divide_move(code::feed, limits().feed_step_limit, point_move(1));
     if (!steps) return steps.error();
     const auto next = write_feed_run(header().stitch_count, steps_up_to(*steps));

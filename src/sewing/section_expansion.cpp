@@ -47,19 +47,6 @@ std::uint16_t section_pitch = 0;
 
 constexpr std::size_t at(int n) { return static_cast<std::size_t>(n); }
 
-constexpr bool is_movement(const block_record& r) { return r.head >= head::movement; }
-constexpr bool is_feed(const block_record& r) { return is_movement(r) && (r.head & head::stitch) == 0; }
-constexpr std::uint8_t section_of(const block_record& r) { return r.code & move_bits::section_mask; }
-constexpr std::uint8_t attribute_of(const block_record& r) { return r.code & move_bits::attribute_mask; }
-constexpr std::uint8_t kind_of(const block_record& r) { return r.head & head::kind_mask; }
-constexpr bool has_zigzag(const block_record& r) { return (r.head & head::zigzag) != 0; }
-constexpr bool is_settings(const block_record& r, std::uint8_t sub) {
-    return r.head == head::control && r.code == (control_bits::settings_class | sub);
-}
-constexpr bool is_function(const block_record& r, std::uint8_t code) {
-    return r.head == head::control && r.code == code;
-}
-
 // The block before b, 0 when it has none.
 block_no block_before(block_no b) {
     const auto p = chain_predecessor(b);
@@ -88,8 +75,7 @@ block_record code2_block() {
 block_record pass_point(const block_record& section, std::uint8_t byte1, vec move) {
     block_record r = section;
     r.code = byte1;
-    r.body.movement.dx = move.x;
-    r.body.movement.dy = move.y;
+    set_move(r, move);
     return r;
 }
 
@@ -202,9 +188,7 @@ result<trailer_found> shape_trailer(block_no b) {
     for (int steps = 0; b != no_block && steps < block_capacity; ++steps) {
         const auto r = get_block(b);
         if (!r) return r.error();
-        const bool joins_group = r->head == head::control &&
-                                 (r->code & control_bits::class_mask) == control_bits::settings_class &&
-                                 !is_settings(*r, subcode::start_backtack);
+        const bool joins_group = is_settings(*r) && !is_settings(*r, subcode::start_backtack);
         if (!joins_group) break;
         if (is_settings(*r, subcode::trailer)) {
             t.block = b;
@@ -239,7 +223,7 @@ result<collected_pass> collect_pass(block_no b, collect_mode mode) {
         if (!r) return r.error();
         if (!is_movement(*r)) return err_chain_broken; // the shape ran out before its last point
         const std::uint8_t attribute = attribute_of(*r);
-        set_point_move(count, {r->body.movement.dx, r->body.movement.dy});
+        set_point_move(count, move_of(*r));
         point_attributes[at(count)] = attribute;
         const auto next = chain_successor(point);
         if (!next) return next.error();
@@ -708,7 +692,7 @@ status rebuild_offset_lead_in(offset_rewrite how, block_no prev, bool prev_is_fe
             const block_no before = block_before(prev);
             if (delete_block(prev) != ok) return err_failed;
             const auto r = get_block(before);
-            if (before != 0 && r && is_function(*r, code::code_2) && delete_block(before) != ok) return err_failed;
+            if (before != 0 && r && is_control_code(*r, code::code_2) && delete_block(before) != ok) return err_failed;
             return ok;
         }
     } else {
@@ -734,7 +718,7 @@ result<block_no> rewrite_offset_section(offset_rewrite how, block_no b, int n) {
     if (*prev != 0) {
         const auto r = get_block(*prev);
         if (!r) return r.error();
-        prev_is_feed = is_movement(*r) && (r->head & head::stitch) == 0;
+        prev_is_feed = is_feed(*r);
     }
     memo_clear_all(memo_table::before_shape);
     (void)memo_record_backward(b, memo_table::before_shape);

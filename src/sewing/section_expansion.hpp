@@ -38,10 +38,9 @@ using section_handler = status (*)(block_no first, int first_stitch, std::uint8_
 // passes come from the trailer that regeneration reads: the last one among the settings blocks after the
 // section's last point; a section without one is sewn, and so expanded, as one pass of width 0. A feed block
 // is sewn as a plain feed whatever section bits it carries: its expansion only clears them. Its failures:
-// err_failed
-// (a link that cannot be cut, a single stitch, which cannot be sewn beside itself, or a pass whose offset
-// fails; nothing is changed for a single stitch), err_chain_broken, err_block_buffer_full, and the errors of
-// the stitch searches, the shape-end walk, replace_block and the rebuild.
+// err_failed (a link that cannot be cut, a single stitch, which cannot be sewn beside itself, or a pass whose
+// offset fails; nothing is changed for a single stitch), err_chain_broken, err_block_buffer_full, and the
+// errors of the stitch searches, the shape-end walk, replace_block and the rebuild.
 section_handler find_section_expander(std::uint8_t mode, std::uint8_t joined);
 
 // Which section modes find_next_section_block looks for.

@@ -323,7 +323,7 @@ status sew_round(arc_kind kind, const stParaQU& p) {
     const int passes = pass_count(p);
     const bool back_and_forth = sews_back_and_forth(p);
     std::int16_t d = p.offset_width;
-    std::int16_t width = static_cast<std::int16_t>(p.zigzag_width); // its side is the zigzag's to choose
+    auto width = static_cast<std::int16_t>(p.zigzag_width); // its side is the zigzag's to choose
     circle_state first_circle;
     vec needle;     // arc: where the last pass ended, relative to the shape's start
     vec pass_start; // circle: where the pass before began
@@ -409,19 +409,19 @@ result<stitch_no> insert_connection(vec move, std::uint8_t code, std::int16_t pi
     return static_cast<stitch_no>(*next);
 }
 
-status sew_line(const stParaQU& p) {
+status sew_line(const stParaQU& shape) {
     const vec move = point_move(1);
     if (move.is_zero()) return ok;
     int n = header().stitch_count;
-    const int passes = pass_count(p);
-    const std::int16_t width = signed_zigzag_width(p);
+    const int passes = pass_count(shape);
+    const std::int16_t width = signed_zigzag_width(shape);
     for (int k = 1;; ++k) {
         const int first = n;
-        const run_order order = retraced_pass(p, k) ? run_order::retraced : run_order::forward;
-        const auto sewn = sew_line_pass(p, width, move, n, order);
+        const run_order order = retraced_pass(shape, k) ? run_order::retraced : run_order::forward;
+        const auto sewn = sew_line_pass(shape, width, move, n, order);
         if (!sewn) return sewn.error();
         vec shift;
-        const auto finished = finish_pass(p, first, *sewn, false, shift);
+        const auto finished = finish_pass(shape, first, *sewn, false, shift);
         if (!finished) return finished.error();
         n = *finished;
         if (k >= passes) {
@@ -429,38 +429,38 @@ status sew_line(const stParaQU& p) {
             return ok;
         }
         // Back and forth, the next pass starts beside this one's end; in one direction, beside its start.
-        const vec next_start =
-            sews_back_and_forth(p) ? offset_end_point(p.offset_width, move) : offset_vector_int(p.offset_width, move);
-        const auto joined = connect(p, next_start - move - shift, n);
+        const vec next_start = sews_back_and_forth(shape) ? offset_end_point(shape.offset_width, move)
+                                                          : offset_vector_int(shape.offset_width, move);
+        const auto joined = connect(shape, next_start - move - shift, n);
         if (!joined) return joined.error();
         n = *joined;
     }
 }
 
-status sew_line_offset(const stParaQU& p) {
+status sew_line_offset(const stParaQU& shape) {
     const vec move = point_move(1);
     if (move.is_zero()) return ok;
     const stitch_no n = header().stitch_count;
-    const auto fed = insert_feed_merged(offset_vector_int(p.offset_width, move), n, n, feed_merge::in_place);
+    const auto fed = insert_feed_merged(offset_vector_int(shape.offset_width, move), n, n, feed_merge::in_place);
     if (!fed) return fed.error();
     const int first = *fed;
-    const auto sewn = sew_line_pass(p, signed_zigzag_width(p), move, first, run_order::forward);
+    const auto sewn = sew_line_pass(shape, signed_zigzag_width(shape), move, first, run_order::forward);
     if (!sewn) return sewn.error();
-    const auto finished = finish_offset_pass(p, first, *sewn, false);
+    const auto finished = finish_offset_pass(shape, first, *sewn, false);
     if (!finished) return finished.error();
     header().stitch_count = static_cast<std::int16_t>(*finished);
     return ok;
 }
 
-status sew_polyline(const stParaQU& p) { return sew_multi_point(curve::polyline, p); }
-status sew_even_curve(const stParaQU& p) { return sew_multi_point(curve::even_pitch, p); }
-status sew_smooth_curve(const stParaQU& p) { return sew_multi_point(curve::smooth, p); }
-status sew_polyline_offset(const stParaQU& p) { return sew_multi_point_offset(curve::polyline, p); }
-status sew_even_curve_offset(const stParaQU& p) { return sew_multi_point_offset(curve::even_pitch, p); }
-status sew_smooth_curve_offset(const stParaQU& p) { return sew_multi_point_offset(curve::smooth, p); }
-status sew_arc(const stParaQU& p) { return sew_round(arc_kind::arc, p); }
-status sew_circle(const stParaQU& p) { return sew_round(arc_kind::circle, p); }
-status sew_arc_offset(const stParaQU& p) { return sew_round_offset(arc_kind::arc, p); }
-status sew_circle_offset(const stParaQU& p) { return sew_round_offset(arc_kind::circle, p); }
+status sew_polyline(const stParaQU& shape) { return sew_multi_point(curve::polyline, shape); }
+status sew_even_curve(const stParaQU& shape) { return sew_multi_point(curve::even_pitch, shape); }
+status sew_smooth_curve(const stParaQU& shape) { return sew_multi_point(curve::smooth, shape); }
+status sew_polyline_offset(const stParaQU& shape) { return sew_multi_point_offset(curve::polyline, shape); }
+status sew_even_curve_offset(const stParaQU& shape) { return sew_multi_point_offset(curve::even_pitch, shape); }
+status sew_smooth_curve_offset(const stParaQU& shape) { return sew_multi_point_offset(curve::smooth, shape); }
+status sew_arc(const stParaQU& shape) { return sew_round(arc_kind::arc, shape); }
+status sew_circle(const stParaQU& shape) { return sew_round(arc_kind::circle, shape); }
+status sew_arc_offset(const stParaQU& shape) { return sew_round_offset(arc_kind::arc, shape); }
+status sew_circle_offset(const stParaQU& shape) { return sew_round_offset(arc_kind::circle, shape); }
 
 } // namespace sc

@@ -19,13 +19,6 @@ constexpr std::uint8_t nibbles(std::uint8_t high, std::uint8_t low) {
     return static_cast<std::uint8_t>(high << 4 | (low & 0x0F));
 }
 
-bool is_movement(const block_record& r) { return r.head >= head::movement; }
-bool is_control(const block_record& r) { return r.head == head::control; }
-bool is_settings_class(const block_record& r) {
-    return (r.code & control_bits::class_mask) == control_bits::settings_class;
-}
-std::uint8_t subcode_of(const block_record& r) { return r.code & control_bits::subcode_mask; }
-
 void clear_shape_fields(decoded_block& d) {
     d.code = 0;
     d.kind = 0;
@@ -36,11 +29,11 @@ void clear_shape_fields(decoded_block& d) {
 
 // The movement fields of bytes 0-7, as both decoders read them; `code` is left to the caller.
 void decode_movement_fields(const block_record& r, decoded_block& d) {
-    d.kind = r.head & head::kind_mask;
+    d.kind = kind_of(r);
     d.zigzag = r.head & head::zigzag;
     d.joined = r.code & move_bits::joined;
-    d.section = r.code & move_bits::section_mask;
-    d.attribute = r.code & move_bits::attribute_mask;
+    d.section = section_of(r);
+    d.attribute = attribute_of(r);
     d.speed = r.body.movement.speed;
     d.pitch = r.body.movement.pitch;
     d.dx = r.body.movement.dx;
@@ -94,18 +87,18 @@ void decode_settings_block(const block_record& r, decoded_block& d) {
 
 } // namespace
 
-quality_values unpack_quality(const quality_data& q) {
+quality_values unpack_quality(const quality_data& packed) {
     quality_values v;
-    v.pf_height = q.pf_height;
-    v.pf_stroke_mode = high_nibble(q.pf_modes);
-    v.pf_stroke_value = q.pf_stroke_value;
-    v.pf_power_mode = low_nibble(q.pf_modes);
-    v.pf_power_value = q.pf_power_value;
-    v.spare = high_nibble(q.tension_mode);
-    v.tension_mode = low_nibble(q.tension_mode);
-    v.tension_value = q.tension_value;
-    v.lomlom[0] = q.lomlom[0];
-    v.lomlom[1] = q.lomlom[1];
+    v.pf_height = packed.pf_height;
+    v.pf_stroke_mode = high_nibble(packed.pf_modes);
+    v.pf_stroke_value = packed.pf_stroke_value;
+    v.pf_power_mode = low_nibble(packed.pf_modes);
+    v.pf_power_value = packed.pf_power_value;
+    v.spare = high_nibble(packed.tension_mode);
+    v.tension_mode = low_nibble(packed.tension_mode);
+    v.tension_value = packed.tension_value;
+    v.lomlom[0] = packed.lomlom[0];
+    v.lomlom[1] = packed.lomlom[1];
     return v;
 }
 
@@ -138,7 +131,7 @@ void decode_block(const block_record& r, decoded_block& d) {
         d.quality = quality_values{};
     } else if (!is_settings_class(r)) {
         clear_shape_fields(d);
-        d.code = r.code & control_bits::subcode_mask;
+        d.code = subcode_of(r);
         d.dx = r.body.function.p1;
         d.dy = r.body.function.p2;
     } else {
@@ -197,7 +190,7 @@ result<block_class> decode_block_to_current(int n) {
     }
     if (!is_settings_class(r)) {
         current.quality = unpack_quality(r.body.movement.quality);
-        current.code = r.code & control_bits::subcode_mask;
+        current.code = subcode_of(r);
         return block_class::function;
     }
     const std::uint8_t sub = subcode_of(r);
@@ -301,16 +294,16 @@ movement_head compose_movement_head(std::uint8_t stitch, std::uint8_t kind, std:
     return {byte0, static_cast<std::uint8_t>(section | attribute_bits)};
 }
 
-block_record assemble_movement_block(movement_head mh, std::uint8_t speed, std::uint8_t pitch, std::int16_t dx,
+block_record assemble_movement_block(movement_head head_bytes, std::uint8_t speed, std::uint8_t pitch, std::int16_t dx,
                                      std::int16_t dy, const quality_data& quality) {
     block_record r{};
-    r.head = mh.byte0;
-    r.code = mh.byte1;
+    r.head = head_bytes.byte0;
+    r.code = head_bytes.byte1;
     r.body.movement.speed = static_cast<std::int8_t>(speed);
     r.body.movement.pitch = pitch;
     r.body.movement.dx = dx;
     r.body.movement.dy = dy;
-    const bool feed = mh.byte0 >= head::movement && (mh.byte0 & head::stitch) == 0;
+    const bool feed = head_bytes.byte0 >= head::movement && (head_bytes.byte0 & head::stitch) == 0;
     r.body.movement.quality = feed ? zero_quality_data : quality;
     return r;
 }

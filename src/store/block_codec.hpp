@@ -5,6 +5,7 @@
 
 #include "store/host.hpp"
 #include "store/result.hpp"
+#include "store/vec.hpp"
 
 #include <cstdint>
 
@@ -65,6 +66,45 @@ inline constexpr std::uint8_t end_backtack = 5;
 inline constexpr std::uint8_t overlap = 6;
 inline constexpr std::uint8_t pending_value = 10;
 } // namespace subcode
+
+// Reading and changing a raw record by its bytes, where the codec's unpacked form is not needed.
+// Byte 0's top bit alone makes a movement block; its stitch bit parts stitches from feeds.
+constexpr bool is_movement(const block_record& r) { return r.head >= head::movement; }
+constexpr bool is_stitch(const block_record& r) { return is_movement(r) && (r.head & head::stitch) != 0; }
+constexpr bool is_feed(const block_record& r) { return is_movement(r) && (r.head & head::stitch) == 0; }
+constexpr std::uint8_t kind_of(const block_record& r) { return r.head & head::kind_mask; }
+constexpr bool has_zigzag(const block_record& r) { return (r.head & head::zigzag) != 0; }
+constexpr std::uint8_t section_of(const block_record& r) { return r.code & move_bits::section_mask; }
+constexpr std::uint8_t attribute_of(const block_record& r) { return r.code & move_bits::attribute_mask; }
+constexpr vec move_of(const block_record& r) { return {r.body.movement.dx, r.body.movement.dy}; }
+constexpr void set_move(block_record& r, vec m) {
+    r.body.movement.dx = m.x;
+    r.body.movement.dy = m.y;
+}
+constexpr void set_attribute(block_record& r, std::uint8_t a) {
+    r.code = static_cast<std::uint8_t>((r.code & ~move_bits::attribute_mask) | (a & move_bits::attribute_mask));
+}
+
+// A control block is one whose byte 0 is exactly the control mark, as the codec reads it.
+constexpr bool is_control(const block_record& r) { return r.head == head::control; }
+// Byte 0 below the movement bit with the control bit set, whatever its other bits: the looser reading of
+// the chain walk that builds the stitch list, which takes such a block as a control block.
+constexpr bool has_control_bit(const block_record& r) { return (r.head & head::control) != 0; }
+// Byte 1 alone in the 0x20 class, whatever byte 0 holds.
+constexpr bool is_settings_class(const block_record& r) {
+    return (r.code & control_bits::class_mask) == control_bits::settings_class;
+}
+constexpr std::uint8_t subcode_of(const block_record& r) { return r.code & control_bits::subcode_mask; }
+// A control block of the shape's own settings, of any subcode or of subcode `sub` (below 0x20).
+constexpr bool is_settings(const block_record& r) { return is_control(r) && is_settings_class(r); }
+constexpr bool is_settings(const block_record& r, std::uint8_t sub) { return is_settings(r) && subcode_of(r) == sub; }
+// A function code block as the codec decodes it: any byte 1 outside the settings class, read by its low
+// five bits.
+constexpr bool is_function(const block_record& r, std::uint8_t function_code) {
+    return is_control(r) && !is_settings_class(r) && subcode_of(r) == function_code;
+}
+// A control block whose byte 1 is exactly `code`, with no bit beyond those the code itself has.
+constexpr bool is_control_code(const block_record& r, std::uint8_t code) { return is_control(r) && r.code == code; }
 
 // The `code` of a decoded block: function codes 0-31 keep their numbers (store/codes.hpp), the rest follow.
 namespace block_code {
@@ -178,7 +218,7 @@ struct movement_head {
 };
 movement_head compose_movement_head(std::uint8_t stitch, std::uint8_t kind, std::uint8_t section, std::uint8_t joined,
                                     std::uint8_t zigzag, std::uint8_t attribute);
-block_record assemble_movement_block(movement_head head, std::uint8_t speed, std::uint8_t pitch, std::int16_t dx,
+block_record assemble_movement_block(movement_head head_bytes, std::uint8_t speed, std::uint8_t pitch, std::int16_t dx,
                                      std::int16_t dy, const quality_data& quality);
 inline block_record feed_block(std::int16_t dx, std::int16_t dy) {
     return assemble_movement_block({head::feed, 0}, 0, feed_pitch, dx, dy, zero_quality_data);

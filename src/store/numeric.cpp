@@ -45,8 +45,8 @@ result<vec> rotate_point(vec p, std::int16_t tenths, bool clockwise, vec centre)
     const double s = std::sin(r);
     // The offset from the centre and the turned point are taken at full width, so that neither wraps in
     // 16 bits: a point that would leave the coordinate range is refused, not folded back into it.
-    const double dx = static_cast<double>(p.x - centre.x);
-    const double dy = static_cast<double>(p.y - centre.y);
+    const auto dx = static_cast<double>(p.x - centre.x);
+    const auto dy = static_cast<double>(p.y - centre.y);
     const double rx = dx * c - dy * s;
     const double ry = dx * s + dy * c;
     constexpr double low = -32768.0;

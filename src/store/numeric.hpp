@@ -21,12 +21,14 @@ float hypot_f64(double x, double y);
 // Rounds half away from zero; the low 16 bits are kept.
 std::int16_t round_to_i16(double v);
 
-// Turns p about `centre` by `tenths` of a degree, counter-clockwise with y up, clockwise when `clockwise`.
-// Fails with err_coordinate_overflow when the turned offset leaves the 16-bit range.
 // A move worked out at full width: one that leaves 16 bits would put the rest of the pattern somewhere
 // else, so it is refused with err_coordinate_overflow rather than wrapped.
 [[nodiscard]] result<vec> exact_vec(int x, int y);
+[[nodiscard]] inline result<vec> exact_sum(vec a, vec b) { return exact_vec(a.x + b.x, a.y + b.y); }
+[[nodiscard]] inline result<vec> exact_difference(vec a, vec b) { return exact_vec(a.x - b.x, a.y - b.y); }
 
+// Turns p about `centre` by `tenths` of a degree, counter-clockwise with y up, clockwise when `clockwise`.
+// Fails with err_coordinate_overflow when the turned offset leaves the 16-bit range.
 result<vec> rotate_point(vec p, std::int16_t tenths, bool clockwise, vec centre);
 
 } // namespace sc

@@ -101,6 +101,14 @@ status write_stitch_record(int n, std::uint8_t code_byte, vec xy, const quality_
     r.quality = quality;
     r.code = code_byte;
     const std::uint8_t c = code_byte & code::mask;
+    // Stitches and feeds, nearly every record written, come first; they keep a waiting value.
+    if (code::is_move(c)) {
+        r.value = 0;
+        r.dx = xy.x;
+        r.dy = xy.y;
+        init_correspondence_record(n);
+        return ok;
+    }
     switch (c) {
     case code::code_2:
         r.value = 0;

@@ -34,8 +34,7 @@ result<int> write_run_from_steps(int n, std::span<const vec> steps, std::uint8_t
     if (order == run_order::forward) {
         for (const vec step : steps) TRY(write_stitch_record(n++, code_byte, step, quality));
     } else {
-        for (auto it = steps.rbegin(); it != steps.rend(); ++it)
-            TRY(write_stitch_record(n++, code_byte, -*it, quality));
+        for (auto k = steps.size(); k > 0; --k) TRY(write_stitch_record(n++, code_byte, -steps[k - 1], quality));
     }
     return n;
 }

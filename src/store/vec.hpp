@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 namespace sc {
 
@@ -23,16 +22,6 @@ struct vec {
     friend constexpr bool operator==(vec a, vec b) = default;
     constexpr bool is_zero() const { return x == 0 && y == 0; }
 };
-
-// a + b where a wrapped sum would put a point somewhere else: nothing when a component leaves 16 bits.
-constexpr std::optional<vec> checked_sum(vec a, vec b) {
-    const int x = a.x + b.x;
-    const int y = a.y + b.y;
-    constexpr int low = INT16_MIN;
-    constexpr int high = INT16_MAX;
-    if (x < low || x > high || y < low || y > high) return std::nullopt;
-    return vec{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
-}
 
 // A move in single precision, for the generators that work in float.
 struct vecf {

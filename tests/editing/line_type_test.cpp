@@ -218,10 +218,10 @@ TEST(ChangeLineType, AnEvenPitchCurveTakesApartAt2500ArcsAndRefusesMore) {
 
 TEST(ChangeLineType, TheMachineStopsSewingBeforeAFeedTheChangeMade) {
     struct code2_case {
-        const char* name;
+        const char* name{};
         pattern p;
-        int first, last, type;
-        const char* sewn;
+        int first{}, last{}, type{};
+        const char* sewn{};
     };
     code2_case cases[] = {
         {"stitches that became feeds",
@@ -241,7 +241,7 @@ TEST(ChangeLineType, TheMachineStopsSewingBeforeAFeedTheChangeMade) {
 
 TEST(ChangeLineType, RefusesRangesWithBackTacksZigzagOrSectionsAndChangesNothing) {
     struct refusal {
-        const char* name;
+        const char* name{};
         pattern p;
     };
     refusal cases[] = {

@@ -114,6 +114,13 @@ TEST(Mirror, ABackwardCopyLosesNoBlockThatFollowsAShape) {
     ASSERT_EQ(p.chain(), "b > > > > end");
     ASSERT_EQ(run(p, mirror_mode::copy_through_start, copy_order::backward), ok);
     EXPECT_EQ(p.chain(), "b > > > > > b > > > end");
+
+    // The trailer stays next to its shape, and changes side, when the block beyond them is the one left over.
+    auto q = pattern{}.line(100, 0, pitch(25), offset(30)).block(tack).block(tack).block(tack).end();
+    ASSERT_EQ(q.chain(), "b t > > > end");
+    ASSERT_EQ(run(q, mirror_mode::copy_through_start, copy_order::backward), ok);
+    EXPECT_EQ(q.chain(), "b t > > > > b t > > end");
+    EXPECT_EQ(q.block_at(8).body.trailer.offset_width, -30);
 }
 
 TEST(Mirror, TrailersChangeSideWhereTheMirrorTurnsTravel) {
@@ -234,6 +241,34 @@ TEST(Mirror, AZigzagPartOfNoWidthAndNoPitchKeepsNoType) {
     EXPECT_EQ(p.chain(), "b t end");
     EXPECT_EQ(p.block_at(2).body.trailer.offset_width, -30);
     EXPECT_EQ(p.block_at(2).body.trailer.zigzag_type, 0);
+}
+
+TEST(Mirror, EmptyPatternsAndAWayBackBeyond16Bits) {
+    // An empty pattern mirrors to itself. A copy of a pattern that ends at x = -32768 needs a feed back of
+    // +32768, which no move holds, even where the mirror itself leaves x alone (the command frame puts back
+    // the blocks written before that).
+    struct row {
+        const char* name;
+        std::uint16_t mode;
+        copy_order order;
+        bool ends_at_the_edge;
+        status expected;
+        const char* chain;
+    };
+    const row rows[] = {
+        {"image", mirror_mode::across_vertical, copy_order::forward, false, ok, "end"},
+        {"forward copy", mirror_mode::copy_through_start, copy_order::forward, false, ok, "end"},
+        {"backward copy", mirror_mode::copy_through_start, copy_order::backward, false, ok, "end"},
+        {"way back", mirror_mode::copy_across_horizontal, copy_order::forward, true, err_coordinate_overflow, nullptr},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto p = r.ends_at_the_edge ? pattern{}.feed(-32758, 0).line(-10, 0, pitch(10)).end() : pattern{}.end();
+        EXPECT_EQ(run(p, r.mode, r.order), r.expected);
+        if (r.chain != nullptr) {
+            EXPECT_EQ(p.chain(), r.chain);
+        }
+    }
 }
 
 TEST(Mirror, AFailureChangesNothing) {

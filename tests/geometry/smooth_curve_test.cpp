@@ -30,7 +30,8 @@ TEST(SmoothCurve, StepsAddUpToTheVectorsAndNameThePointsPassed) {
     auto p = pattern{}.feed(50, 0).smooth_curve({{100, 0}, {100, 100}, {0, 100}}, pitch(30)).end();
     ASSERT_EQ(p.result(), 0);
     const int last = p.stitch_count() - 2; // before the end code
-    int x = 0, y = 0;
+    int x = 0;
+    int y = 0;
     int owner = 1;
     for (int i = 1; i <= last; ++i) {
         x += p.stitch_at(i).dx;

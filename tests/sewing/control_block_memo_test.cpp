@@ -64,10 +64,10 @@ std::string chain_after(block_no b) {
 
 TEST(ControlBlockMemo, RecordsTheBlocksAfterAShapeInTheTablesOrder) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        const char* slots;
-        int last;
+        const char* slots{};
+        int last{};
     };
     row rows[] = {
         {"trailer, end back-tack and pending value, then the walk runs on over the end block",
@@ -92,11 +92,11 @@ TEST(ControlBlockMemo, RecordsTheBlocksAfterAShapeInTheTablesOrder) {
 
 TEST(ControlBlockMemo, RecordsTheEarliestStartBacktackBeforeAShape) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        block_no shape;
-        const char* slot;
-        int last;
+        block_no shape{};
+        const char* slot{};
+        int last{};
     };
     row rows[] = {
         {"two start back-tacks directly before the shape",
@@ -228,9 +228,9 @@ TEST(ControlBlockMemo, StartBacktackOffsetOfARegeneratedPattern) {
     // 50 ahead of the seam and sews back to it; three strokes over 3 stitches lead in 75 ahead and sew
     // back, forward and back again, of which the first stroke is the way back.
     struct row {
-        const char* what;
-        int stroke_code;
-        int count;
+        const char* what{};
+        int stroke_code{};
+        int count{};
         std::optional<vec> want;
     };
     const row rows[] = {

@@ -34,10 +34,10 @@ std::vector<vec> stretch_sums(pattern& p) {
 
 TEST(Regeneration, LinesFeedsAndFunctionCodes) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        const char* sewn;
-        const char* owners;
+        const char* sewn{};
+        const char* owners{};
     };
     row rows[] = {
         {"a line of 100 at pitch 30 gets 4 stitches of 25", pattern{}.line(100, 0, pitch(30)).end(), "4 x 25,0 | end",
@@ -65,10 +65,10 @@ TEST(Regeneration, MultipleLinesLieSideBySide) {
     // Passes 10 apart on the right of travel (the side (dy, -dx)): y = 0, -10, -20. Passes and
     // connections belong to the shape.
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        const char* sewn;
-        const char* owners;
+        const char* sewn{};
+        const char* owners{};
     };
     row rows[] = {
         {"one direction, joined by feeds", pattern{}.line(100, 0, pitch(25), multiple(3, 10)).end(),
@@ -130,7 +130,7 @@ TEST(Regeneration, EveryShapeEndsWhereItsPointsSay) {
     // (3, -9), giving (103, 1) and (104, 102). Either way the shifted path ends at (207, 93). The arc through
     // (0, 0), (100, 100), (200, 0) turns clockwise about (100, 0), so its right side is inward.
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
         vec end;
     };
@@ -190,9 +190,9 @@ TEST(Regeneration, NoShapeInheritsAnEarlierCircle) {
 
 TEST(Regeneration, RefusedShapes) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        int host_code;
+        int host_code{};
     };
     row rows[] = {
         {"pitch 0", pattern{}.line(100, 0, pitch(0)).end(), SC_RESULT_STITCH_TOO_SHORT},
@@ -262,8 +262,8 @@ TEST(Regeneration, AZigzagFeedsTrailerSetsTheZigzagOfLaterShapesWithoutOne) {
 TEST(RescaleStitchPitch, KeepsTheStitchCountOfAScaledMove) {
     struct row {
         vec move;
-        std::int16_t sx, sy, pitch;
-        std::int16_t expected; // the new pitch, or the failure
+        std::int16_t sx{}, sy{}, pitch{};
+        std::int16_t expected{}; // the new pitch, or the failure
     };
     const row rows[] = {
         {{100, 0}, 1000, 1000, 1, 1},

@@ -112,9 +112,9 @@ std::string stretch_ends(pattern& p) {
 inline constexpr bool loose = true;
 
 struct expansion_case {
-    const char* what;
+    const char* what{};
     pattern p;
-    const char* chain; // the expanded chain
+    const char* chain{}; // the expanded chain
     bool loose = false;
 };
 

@@ -15,9 +15,9 @@ TEST(StitchSearches, FindTheNearestRecordWithinTheList) {
     b.stitches[6].code = 1;
 
     struct row {
-        const char* what;
+        const char* what{};
         result<int> found;
-        int expected;
+        int expected{};
     };
     const row rows[] = {
         {"a code is read without the speed bits", find_next_stitch_with_code(0, 1), 0},

@@ -83,9 +83,6 @@ result<block_no> predecessor(block_no b) {
     return *p;
 }
 
-// The moves of records first .. last; (0, 0) for an empty range.
-result<vec> sum_records(int first, int last) { return sum_moves_in_range(first, last); }
-
 status give_records(int first, int last, block_no owner) {
     if (first > last) return ok;
     return set_owner_range(owner, first, last);
@@ -304,7 +301,7 @@ result<block_no> curve_cut::remake_run(int first, int last, std::uint8_t attribu
     const auto at = read_block(position);
     if (!at) return at.error();
     if (is_curve_point(*at) || (zigzag_ && which == piece::after_cut)) {
-        const auto move = sum_records(first, last);
+        const auto move = sum_moves_in_range(first, last);
         if (!move) return move.error();
         TRY(give_records(first, last, owner));
         if (move->is_zero()) return no_block;
@@ -341,7 +338,7 @@ result<block_no> curve_cut::split_run_into_thirds(int first, int last, std::uint
     int from = first;
     for (const int to : ends) {
         if (to < from) continue;
-        const auto move = sum_records(from, to);
+        const auto move = sum_moves_in_range(from, to);
         if (!move) return move.error();
         if (!move->is_zero() || to == last) {
             parts[static_cast<std::size_t>(count++)] = {from, to, *move};
@@ -565,7 +562,7 @@ struct own_point {
 result<own_point> own_point_of(const cut_place& at) {
     const auto place = place_of_point(at.b, at.bounds.end_point, at.run.own);
     if (!place) return place.error();
-    const auto before_h = sum_records(at.bounds.start, at.run.first - 1);
+    const auto before_h = sum_moves_in_range(at.bounds.start, at.run.first - 1);
     if (!before_h) return before_h.error();
     own_point p{.in_shape = place->has_value(), .place = place->value_or(vec{})};
     if (p.in_shape) p.offset = p.place - *before_h;
@@ -586,7 +583,7 @@ result<seam_point> clear_up_to_seam(const cut_place& at, const own_point& p, blo
     if (!walk) return walk.error();
     const auto seam = read_block(walk->seam);
     if (!seam) return seam.error();
-    const auto through_e = sum_records(at.bounds.start, e);
+    const auto through_e = sum_moves_in_range(at.bounds.start, e);
     if (!through_e) return through_e.error();
     return seam_point{.seam = walk->seam,
                       .attribute = seam->attribute,

@@ -37,10 +37,10 @@ status split_keeping_the_stitches(pattern& p, int n) {
 
 TEST(Dissolve, ShapeAttributesThatASplitCutsBecomeSingleStitches) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        int n;
-        const char* chain;
+        int n{};
+        const char* chain{};
     };
     row rows[] = {
         // Records: feed 100 (the lead-in merged), 2 copies back, the seam 3..6.
@@ -129,9 +129,9 @@ TEST(Dissolve, ACutThatOpensAShapeTakesItsOverlap) {
     // Closed shapes with an overlap of two stitches, cut late on their way round: they are closed no more,
     // and an overlap on an open shape would not regenerate.
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        int n;
+        int n{};
     };
     row rows[] = {
         {"a smooth curve",

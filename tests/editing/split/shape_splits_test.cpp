@@ -126,9 +126,9 @@ pattern after_feed() {
 
 TEST(ShapeSplits, EveryKindKeepsThePromiseAtEveryOwnStitch) {
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        int tolerance;
+        int tolerance{};
     };
     row rows[] = {
         {"line", framed(after_feed().line(100, 0, pitch(20))), 0},
@@ -225,7 +225,7 @@ TEST(ShapeSplits, MultiPointPiecesAreSewnWithTheFirstPointsAttributes) {
     // others, which no stitch shows. The pieces of a cut at any stitch must not start showing them.
     constexpr std::uint8_t unsewn = 9;
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
     };
     row rows[] = {

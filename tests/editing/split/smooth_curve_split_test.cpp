@@ -56,8 +56,10 @@ std::vector<vec> needle_points(const std::vector<sewn_record>& list) {
 double distance_to_path(vec q, const std::vector<vec>& path) {
     double best = 1e9;
     for (std::size_t k = 0; k + 1 < path.size(); ++k) {
-        const double ax = path[k].x, ay = path[k].y;
-        const double dx = path[k + 1].x - ax, dy = path[k + 1].y - ay;
+        const double ax = path[k].x;
+        const double ay = path[k].y;
+        const double dx = path[k + 1].x - ax;
+        const double dy = path[k + 1].y - ay;
         const double len2 = dx * dx + dy * dy;
         double t = len2 > 0 ? ((q.x - ax) * dx + (q.y - ay) * dy) / len2 : 0.0;
         t = std::clamp(t, 0.0, 1.0);

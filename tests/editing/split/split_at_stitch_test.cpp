@@ -31,11 +31,11 @@ result<block_no> split_by(entry e, int n) {
 TEST(SplitAtStitch, CutsSoThatTheStitchBeginsABlockAndThePatternSewsTheSame) {
     // Every line divides evenly into its pieces, so the pieces sew exactly the stitches the shape sewed.
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        entry how;
-        int n;
-        const char* chain; // after the split, in chain order
+        entry how{};
+        int n{};
+        const char* chain{}; // after the split, in chain order
     };
     row rows[] = {
         {"a plain line at its third own stitch", pattern{}.feed(50, 0).line(100, 0, pitch(25)).end(), entry::split, 3,

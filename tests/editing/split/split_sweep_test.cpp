@@ -198,7 +198,10 @@ void add_unit(sweep_row& row, unit u, Write write) {
 // The shape under test between a lead-in and a tail: a feed (or a line, for a shape that follows sewing),
 // the shape, then a feed, a line and a function code that must stay where they were.
 sweep_row make_row(const kind_case& k, const variant& v) {
-    sweep_row row{std::string(k.name) + ", " + v.name, k.kind, std::make_unique<pattern>(), {}};
+    sweep_row row;
+    row.name = std::string(k.name) + ", " + v.name;
+    row.kind = k.kind;
+    row.p = std::make_unique<pattern>();
     add_unit(row, {}, [&](pattern& p) {
         if (v.after_sewing)
             p.line(40, 0, test::pitch(20));
@@ -371,7 +374,8 @@ std::string compare_lists(const sewn_list& before, const sewn_list& after, const
         if (!near(a.at, b.at, t.tail_tolerance)) return moved(t.hi + 1 + j, a.at, b.at) + ", behind the shape";
     }
     if (t.count_may_change) {
-        std::vector<int> b_codes, a_codes;
+        std::vector<int> b_codes;
+        std::vector<int> a_codes;
         for (int n = t.lo; n <= t.hi; ++n)
             if (!code::is_move(before[n].code())) b_codes.push_back(before[n].code());
         for (int n = t.lo; n < t.lo + a_count; ++n)
@@ -523,8 +527,8 @@ class sweep {
         pristine_blocks_.assign(&p_.block_at(0), &p_.block_at(0) + saved_blocks);
         std::memcpy(&pristine_header_, &p_.header(), sizeof pristine_header_);
         std::memcpy(pristine_points_, &p_.point_at(0), sizeof pristine_points_);
-        built_ = p_.result() == 0 && restart();
-        if (!built_) return;
+        if (p_.result() != 0 || !restart()) return;
+        built_ = true;
         old_ = read_units(row_);
         for (const block_no b : chain_order()) old_chain_.push_back(p_.block_at(b));
         old_values_ = count_value_blocks();
