@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,7 +50,8 @@ struct layout {
 // at any size: within the 16-bit range, and with room for a copy of itself and the feed back to the start.
 pattern line_blocks(int blocks, layout& at) {
     pattern p;
-    int x = 0, y = 0;
+    int x = 0;
+    int y = 0;
     for (int n = 1; n <= blocks; ++n) {
         const int group = (n - 1) / blocks_between_feeds;
         const int dx = group % 2 == 0 ? 7 : -7;
@@ -238,7 +240,8 @@ const bench_case cases[] = {
         return p.call(tkx_stno2kno2, number(at.last_stitch), &out[0], &out[1], &out[2], &out[3], &out[4]);
     }},
     {"tkx_kno2stno", 0, [](pattern& p, const layout& at) {
-        std::uint16_t first = 0, last = 0;
+        std::uint16_t first = 0;
+        std::uint16_t last = 0;
         return p.call(tkx_kno2stno, number(at.last_line_block), &first, &last);
     }},
     {"tkx_BlockNo2IsTaioNo", 0, [](pattern& p, const layout& at) {
@@ -274,9 +277,10 @@ const bench_case cases[] = {
 std::string name_of(const char* what, int blocks) { return std::string(what) + "/" + std::to_string(blocks); }
 
 void copy_five_buffers(benchmark::State& state) {
-    static pattern from, to;
+    static pattern from;
+    static pattern to;
     const auto copy = [](auto& dst, auto& src, std::size_t bytes) { std::memcpy(&dst, &src, bytes); };
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         copy(to.stitch_at(0), from.stitch_at(0), SC_STITCH_CAPACITY * sizeof(sc_stitch_record));
         copy(to.owner_at(0), from.owner_at(0), SC_STITCH_CAPACITY * sizeof(sc_correspondence_record));
         copy(to.block_at(0), from.block_at(0), SC_BLOCK_CAPACITY * sizeof(sc_block_record));
@@ -302,7 +306,7 @@ void run_case(benchmark::State& state, const bench_case& c, int blocks) {
         state.SkipWithError(("answered " + std::to_string(answer) + ", not " + std::to_string(c.success)).c_str());
         return;
     }
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         p = built;
         state.ResumeTiming();
@@ -317,7 +321,10 @@ void run_case(benchmark::State& state, const bench_case& c, int blocks) {
 constexpr int repetitions = 3;
 constexpr const char* fastest = "min";
 
-benchmark::internal::Benchmark* repeated(benchmark::internal::Benchmark* b) {
+// Registers one benchmark, repeated.
+template <class... Args>
+benchmark::internal::Benchmark* register_repeated(const std::string& name, Args&&... args) {
+    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...);
     return b->Repetitions(repetitions)
         ->DisplayAggregatesOnly(true)
         ->ComputeStatistics(fastest,
@@ -382,12 +389,14 @@ bool print_table(const ratio_reporter& r) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    repeated(benchmark::RegisterBenchmark("copy_five_buffers", copy_five_buffers));
-    repeated(
-        benchmark::RegisterBenchmark(name_of("rebuild", largest_pattern).c_str(), run_case, cases[0], largest_pattern));
+    // The library keeps what it registers until the program ends, through a call that the analyzer takes
+    // for one that lets the memory go.
+    // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
+    register_repeated("copy_five_buffers", copy_five_buffers);
+    register_repeated(name_of("rebuild", largest_pattern), run_case, cases[0], largest_pattern);
     for (const int blocks : {small_pattern, large_pattern})
-        for (const bench_case& c : cases)
-            repeated(benchmark::RegisterBenchmark(name_of(c.name, blocks).c_str(), run_case, c, blocks)->MinTime(0.1));
+        for (const bench_case& c : cases) register_repeated(name_of(c.name, blocks), run_case, c, blocks)->MinTime(0.1);
+    // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

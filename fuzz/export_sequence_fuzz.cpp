@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -46,8 +47,8 @@ struct call_args {
 };
 
 std::string write_file(const std::vector<std::uint8_t>& content) {
-    char path[] = "/tmp/stitchcalc-fuzz-XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path = (std::filesystem::temp_directory_path() / "stitchcalc-fuzz-XXXXXX").string();
+    const int fd = mkstemp(path.data());
     if (fd < 0) std::abort();
     if (!content.empty() && write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
         std::abort();

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -58,8 +59,8 @@ void sews_again(host& h, host& before, const char* name) {
 }
 
 std::string temporary_file(const std::vector<std::uint8_t>& content) {
-    char path[] = "/tmp/stitchcalc-fuzz-XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path = (std::filesystem::temp_directory_path() / "stitchcalc-fuzz-XXXXXX").string();
+    const int fd = mkstemp(path.data());
     if (fd < 0) std::abort();
     std::size_t written = 0;
     while (written < content.size()) {

@@ -45,19 +45,6 @@ constexpr bool is_unowned_arc_point(std::uint8_t kind, std::uint8_t attribute) {
     return (kind == SC_KIND_CIRCLE || kind == SC_KIND_ARC) && attribute != point_attribute::ordinary;
 }
 
-// The block after b, or no_block at the tail; a free, deleted or unreadable link breaks the chain.
-result<block_no> step_forward(block_no b) {
-    const auto next = chain_next_block(b);
-    if (!next || *next == link_free || *next == link_deleted) return err_chain_broken;
-    return *next;
-}
-
-result<block_no> step_back(block_no b) {
-    const auto p = chain_predecessor(b);
-    if (!p) return err_chain_broken;
-    return p;
-}
-
 // From b forward to the first stitch block that is a shape's last point, passing every other block; the
 // tail when the chain ends first.
 result<block_no> last_point_from(block_no b) {
@@ -122,6 +109,18 @@ int run_start(int last, std::uint8_t mark) {
 }
 
 } // namespace
+
+result<block_no> step_forward(block_no b) {
+    const auto next = chain_next_block(b);
+    if (!next || *next == link_free || *next == link_deleted) return err_chain_broken;
+    return *next;
+}
+
+result<block_no> step_back(block_no b) {
+    const auto p = chain_predecessor(b);
+    if (!p) return err_chain_broken;
+    return p;
+}
 
 result<block_no> find_next_movement_block(block_no b, walk_mode mode) {
     for (int steps = 0; steps < walk_limit; ++steps) {

@@ -20,6 +20,11 @@ namespace sc {
 // A walk from a shape's start that meets a block which is no point of a shape.
 inline constexpr failure err_not_movement{-81};
 
+// One step of a walk: the block after b (link_tail at the tail) or before it; a free, deleted or unreadable
+// link, or no predecessor, is err_chain_broken.
+[[nodiscard]] result<block_no> step_forward(block_no b);
+[[nodiscard]] result<block_no> step_back(block_no b);
+
 // Which blocks a movement search stops at: every stitch and feed block, or only those that can own
 // stitches (arc and circle points only when ordinary, and function code blocks too).
 enum class walk_mode : std::uint8_t { movement = 0, owners = 1 };

@@ -42,7 +42,7 @@ pattern corner() { return pattern{}.line(10, 0, pitch(10)).line(0, 10, pitch(10)
 
 TEST(Mirror, TheImageReplacesThePattern) {
     struct row {
-        std::uint16_t mode;
+        std::uint16_t mode{};
         vec first, second;
     };
     const row rows[] = {

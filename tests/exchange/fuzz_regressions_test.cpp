@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -41,14 +42,14 @@ TEST(FuzzRegressions, PatternFileOfTheHeadRecordAloneHoldsNoBlocks) {
         std::vector<unsigned char> content(80 + block_bytes, 0x26);
         std::memset(content.data(), 0, 80);
         std::memcpy(&content[4], &block_bytes, sizeof block_bytes);
-        char path[] = "/tmp/stitchcalc-test-XXXXXX";
-        const int fd = mkstemp(path);
+        std::string path = (std::filesystem::temp_directory_path() / "stitchcalc-test-XXXXXX").string();
+        const int fd = mkstemp(path.data());
         ASSERT_GE(fd, 0);
         ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
         close(fd);
         pattern p;
-        EXPECT_EQ(p.call(fGet_Udat, static_cast<const char*>(path)), SC_RESULT_FILE_NO_BLOCKS);
-        (void)std::remove(path);
+        EXPECT_EQ(p.call(fGet_Udat, path.c_str()), SC_RESULT_FILE_NO_BLOCKS);
+        (void)std::remove(path.c_str());
     }
 }
 

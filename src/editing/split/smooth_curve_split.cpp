@@ -71,18 +71,6 @@ constexpr bool needs_trailer(const decoded_block& d) {
 
 bool owns_records(block_no b) { return static_cast<bool>(find_owner_range(b)); }
 
-result<block_no> next_chained(block_no b) {
-    const auto next = chain_next_block(b);
-    if (!next || *next == link_free || *next == link_deleted) return err_chain_broken;
-    return *next;
-}
-
-result<block_no> predecessor(block_no b) {
-    const auto p = chain_predecessor(b);
-    if (!p) return err_chain_broken;
-    return *p;
-}
-
 status give_records(int first, int last, block_no owner) {
     if (first > last) return ok;
     return set_owner_range(owner, first, last);
@@ -110,7 +98,7 @@ result<block_no> rewrite_block(block_no b, const decoded_block& d) {
 result<block_no> delete_curve_point(block_no b) {
     const auto d = read_block(b);
     if (!d) return d.error();
-    const auto before = predecessor(b);
+    const auto before = step_back(b);
     if (!before) return before;
     block_no now_before = *before;
     if (d->attribute == point_attribute::corner && *before != 0) {
@@ -133,7 +121,7 @@ result<block_no> delete_curve_point(block_no b) {
 status merge_into_previous(block_no b, vec b_move) {
     const auto bd = read_block(b);
     if (!bd) return bd.error();
-    const auto p = predecessor(b);
+    const auto p = step_back(b);
     if (!p) return p.error();
     auto pd = read_block(*p);
     if (!pd) return pd.error();
@@ -172,9 +160,9 @@ status merge_curve_point_run(block_no p) {
         if (!continues_curve(*bd) || owns_records(*before)) break;
         first = *before;
     }
-    const auto before = predecessor(first);
+    const auto before = step_back(first);
     if (!before) return before.error();
-    const auto after_p = next_chained(p);
+    const auto after_p = step_forward(p);
     if (!after_p) return after_p.error();
 
     vec sum;
@@ -186,7 +174,7 @@ status merge_curve_point_run(block_no p) {
         if (!qd) return qd.error();
         if (!is_curve_point(*qd)) return err_chain_broken;
         sum += move_of(*qd);
-        const auto next = next_chained(q);
+        const auto next = step_forward(q);
         if (!next) return next.error();
         TRY(delete_block(q));
         if (q == *after_p) {
@@ -213,7 +201,7 @@ result<bool> begins_spline_piece(block_no p, block_no b) {
     if (!pd) return pd.error();
     if (!is_curve_point(*pd) || pd->attribute != point_attribute::ordinary) return false;
     if (p == b) return true;
-    const auto before = predecessor(p);
+    const auto before = step_back(p);
     if (!before) return before.error();
     if (*before == 0) return false;
     const auto bd = read_block(*before);
@@ -250,7 +238,7 @@ result<std::optional<vec>> place_of_point(block_no b, block_no end_point, block_
         place += move_of(*d);
         if (q == own) return std::optional<vec>{place};
         if (q == end_point) return std::optional<vec>{};
-        const auto next = next_chained(q);
+        const auto next = step_forward(q);
         if (!next || *next == link_tail) return err_chain_broken;
         q = *next;
     }
@@ -372,13 +360,13 @@ status tidy_trailer_at(block_no rest) {
     const auto rd = read_block(rest);
     if (!rd) return rd.error();
     if (rd->code != block_code::trailer) return ok;
-    auto before = predecessor(rest);
+    auto before = step_back(rest);
     if (!before) return before.error();
     for (int steps = 0; steps < walk_limit; ++steps) {
         const auto d = read_block(*before);
         if (!d) return d.error();
         if (d->code == block_code::pending_value) {
-            before = predecessor(*before);
+            before = step_back(*before);
             if (!before) return before.error();
             continue;
         }
@@ -408,7 +396,7 @@ result<seam_walk> delete_points_up_to_seam(block_no b, bool own_in_shape, int e,
     if (!next_owner) return next_owner.error();
     seam_walk walk{b, {}};
     if (own_in_shape) {
-        const auto next = next_chained(own);
+        const auto next = step_forward(own);
         if (!next) return next.error();
         walk.seam = *next;
     }
@@ -419,7 +407,7 @@ result<seam_walk> delete_points_up_to_seam(block_no b, bool own_in_shape, int e,
         if (walk.seam == *next_owner || d->attribute == point_attribute::last) return walk;
         if (owns_records(walk.seam)) return err_chain_broken;
         walk.passed += move_of(*d);
-        const auto next = next_chained(walk.seam);
+        const auto next = step_forward(walk.seam);
         if (!next) return next.error();
         const auto now_before = delete_curve_point(walk.seam);
         if (!now_before) return now_before.error();
@@ -433,7 +421,7 @@ result<seam_walk> delete_points_up_to_seam(block_no b, bool own_in_shape, int e,
 // it is moved to start from own's point. Shorter than half the pitch it is no point of its own: it goes
 // into the next new point, or else own takes its place.
 status start_first_point_at_own(block_no top, block_no rest, vec offset, std::uint16_t pitch) {
-    const auto x = next_chained(top);
+    const auto x = step_forward(top);
     if (!x) return x.error();
     if (*x == rest) return ok;
     const auto xd = read_block(*x);
@@ -442,7 +430,7 @@ status start_first_point_at_own(block_no top, block_no rest, vec offset, std::ui
     const vec m = move_of(*xd) - offset;
     const bool short_move = m.is_zero() || shorter_than_half_pitch(m, pitch);
 
-    const auto after_x = next_chained(*x);
+    const auto after_x = step_forward(*x);
     if (!after_x) return after_x.error();
     const auto yd = read_block(*after_x);
     if (!yd) return yd.error();
@@ -473,7 +461,7 @@ status start_first_point_at_own(block_no top, block_no rest, vec offset, std::ui
 // run have passed.
 result<block_no> end_last_point_at_seam(block_no rest, vec remainder, const decoded_block& shape,
                                         std::uint8_t seam_attribute) {
-    const auto rest_before = predecessor(rest);
+    const auto rest_before = step_back(rest);
     if (!rest_before) return rest_before;
     const auto last_made = find_prev_movement_block(*rest_before, walk_mode::owners);
     if (!last_made) return last_made;
@@ -491,7 +479,7 @@ result<block_no> end_last_point_at_seam(block_no rest, vec remainder, const deco
     }
 
     const vec m = move_of(*ld) + remainder;
-    const auto before_last = predecessor(*last_made);
+    const auto before_last = step_back(*last_made);
     if (!before_last) return before_last;
     const auto bd = read_block(*before_last);
     if (!bd) return bd.error();
@@ -503,7 +491,7 @@ result<block_no> end_last_point_at_seam(block_no rest, vec remainder, const deco
         set_move(moved, m);
         TRY(code_of(rewrite_block(*last_made, moved)));
     }
-    const auto now_before_rest = predecessor(rest);
+    const auto now_before_rest = step_back(rest);
     if (!now_before_rest) return now_before_rest;
     return find_prev_movement_block(*now_before_rest, walk_mode::owners);
 }
@@ -677,7 +665,7 @@ result<block_no> split_smooth_curve_shape(bool zigzag, block_no b, int n) {
 
     const auto piece = find_block_of_stitch(n);
     if (!piece) return err_not_found;
-    return predecessor(*piece);
+    return step_back(*piece);
 }
 
 } // namespace sc
