@@ -2,7 +2,6 @@
 #include "exchange/compact_list.hpp"
 #include "exchange/record_stream.hpp"
 #include "frame/operation_frame.hpp"
-#include "frame/rollback.hpp"
 
 #include <stitchcalc/stitchcalc.h>
 
@@ -10,13 +9,13 @@
 
 using namespace sc;
 
-// Regenerates the stitch list from the block buffer as it stands; the blocks are kept for a later command.
+// Regenerates the stitch list from the block buffer as it stands. No copy of the blocks is kept for a later
+// command: every command that gives blocks back takes its own copy first, so one kept here would never be read.
 SC_API std::uint16_t SC_CALL td_qq2qu_Making(sc_stitch_record* stitches, sc_correspondence_record* owners,
                                              sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
                                              std::uint32_t /*ignored*/) {
     if (const host_code begun = begin_operation({stitches, owners, blocks, points, header}); begun != host_ok)
         return begun;
-    if (header->block_count > 0) snapshot_block_buffer();
     return end_operation(ok);
 }
 
