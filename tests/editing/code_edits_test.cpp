@@ -5,6 +5,7 @@
 
 #include "editing/edit_frame.hpp"
 #include "frame/operation_frame.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,6 @@ using test::end_backtack;
 using test::pattern;
 using test::pitch;
 using test::start_backtack;
-
-host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
-}
 
 // begin, the operation, the end stage. Answers the operation's status, or err_failed when begin or the end
 // stage fails after it succeeded.

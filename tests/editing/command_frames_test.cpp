@@ -7,6 +7,7 @@
 #include "store/bound_buffers.hpp"
 #include "store/codes.hpp"
 #include "store/stitch_runs.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <stitchcalc/stitchcalc.h>
@@ -136,10 +137,6 @@ TEST(InsertCodeChecks, RefuseACodeThatCannotStandWhereItIsAsked) {
         else
             EXPECT_EQ(r.p.sewn(), r.sewn);
     }
-}
-
-host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
 }
 
 // Overwrites a block in place, chains a new one and scribbles over the stitch list, as a half-done command

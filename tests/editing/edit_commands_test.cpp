@@ -6,6 +6,7 @@
 #include "frame/operation_frame.hpp"
 #include "interface/buffer_snapshot.hpp"
 #include "store/block_codec.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,6 @@ std::string pattern_difference(test::buffer_snapshot before, pattern& p) {
         s->owners.resize(records * sizeof(sc_correspondence_record));
     }
     return test::difference(before, after);
-}
-
-host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
 }
 
 // Begins on the pattern and runs the command; a refused begin answers 0xFFFF.

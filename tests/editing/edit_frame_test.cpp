@@ -9,6 +9,7 @@
 #include "store/bound_buffers.hpp"
 #include "store/codes.hpp"
 #include "store/stitch_runs.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,6 @@ namespace {
 using test::pattern;
 using test::pitch;
 using test::start_backtack;
-
-host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
-}
 
 // Begins an operation on the pattern, as every editing command does before it opens the frame.
 void begin(pattern& p) { ASSERT_EQ(begin_operation(buffers_of(p)), host_ok); }

@@ -5,6 +5,7 @@
 #include "editing/edit_commands.hpp"
 #include "frame/operation_frame.hpp"
 #include "interface/buffer_snapshot.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,6 @@ namespace {
 
 using test::pattern;
 using test::pitch;
-
-host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
-}
 
 // tkx_linetypechng's words: the range, its new line type and pitch.
 void set_change(pattern& p, int first, int last, int type, int new_pitch) {

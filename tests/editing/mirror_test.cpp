@@ -4,6 +4,7 @@
 
 #include "editing/edit_frame.hpp"
 #include "frame/operation_frame.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,6 @@ using test::pattern;
 using test::pitch;
 using test::start_backtack;
 using test::zigzag;
-
-host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
-}
 
 // begin, the mirror inside an edit frame closed without finishing, as its command does, and on success the
 // end stage, which lays the blocks out in chain order.

@@ -1,6 +1,7 @@
 // Whether a seam closes on itself: the test behind the overlap read-back, on patterns as begin builds them.
 #include "editing/pattern_queries.hpp"
 #include "frame/operation_frame.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,6 @@ using test::overlap;
 using test::pattern;
 using test::pitch;
 using test::start_backtack;
-
-host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
-}
 
 pattern square_after_a_line(auto... options) {
     return pattern{}

@@ -6,6 +6,7 @@
 #include "frame/operation_frame.hpp"
 #include "store/block_chain.hpp"
 #include "store/block_codec.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,6 @@ struct request {
     int pitch = 25;
     std::initializer_list<vec> points = {}; // pairs 1 ..; word 4 counts them with the start pair
 };
-
-host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
-}
 
 // begin, the operation, and on success the end stage, which writes the blocks back in chain order.
 status run(pattern& p, const request& r, status (*op)()) {

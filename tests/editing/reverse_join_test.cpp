@@ -6,6 +6,7 @@
 #include "frame/result_map.hpp"
 #include "interface/buffer_snapshot.hpp"
 #include "store/result.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,6 @@ namespace {
 
 using test::pattern;
 using test::pitch;
-
-host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
-}
 
 // Begins on the pattern and runs the command; a refused begin answers 0xFFFF.
 template <class Command>

@@ -6,6 +6,7 @@
 #include "editing/edit_commands.hpp"
 #include "frame/operation_frame.hpp"
 #include "interface/buffer_snapshot.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,6 @@ using test::pattern;
 using test::pitch;
 using test::start_backtack;
 using test::zigzag;
-
-host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
-}
 
 // Begins on the pattern and runs the command; a refused begin answers 0xFFFF.
 template <class Command>

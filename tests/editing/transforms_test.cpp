@@ -4,6 +4,7 @@
 
 #include "editing/edit_frame.hpp"
 #include "frame/operation_frame.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,6 @@ namespace {
 
 using test::pattern;
 using test::pitch;
-
-host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
-}
 
 // begin, the transform inside an edit frame (closed without finishing, as the transform commands do), and
 // on success the end stage, which lays the blocks out in chain order.

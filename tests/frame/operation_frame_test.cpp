@@ -1,6 +1,7 @@
 #include "frame/operation_frame.hpp"
 
 #include "store/block_chain.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,6 @@ bool is_end_block(const sc_block_record& b) {
     expected.head = SC_BLOCK_CONTROL;
     expected.code = SC_CODE_END_OF_PATTERN;
     return std::memcmp(&b, &expected, sizeof b) == 0;
-}
-
-host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
 }
 
 TEST(FrameBegin, WritesTheEndBlockIntoTheFirstEmptyRecord) {

@@ -9,6 +9,7 @@
 #include "store/block_chain.hpp"
 #include "store/block_codec.hpp"
 #include "store/correspondence.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
@@ -31,10 +32,6 @@ using test::pitch;
 using test::speed;
 using test::start_backtack;
 using test::zigzag;
-
-host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
-}
 
 // Runs `edit` on the pattern as an editing command would: begin, edit frame, the edit, a regeneration,
 // the frame's close and the end stage, which lays the blocks out in chain order.

@@ -8,15 +8,12 @@
 #include "store/block_chain.hpp"
 #include "store/chain_walks.hpp"
 #include "store/correspondence.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
 
 namespace sc::test {
-
-inline host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
-}
 
 // begin, the edit frame around `edit`, finish, end, and the end stage, which puts the blocks back in chain
 // order so that pattern::chain() shows them. Answers the edit's status, or the end stage's failure.

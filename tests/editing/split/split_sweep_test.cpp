@@ -16,6 +16,7 @@
 #include "frame/rebuild.hpp"
 #include "store/block_chain.hpp"
 #include "store/codes.hpp"
+#include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
@@ -243,10 +244,6 @@ sweep_row make_row(const kind_case& k, const variant& v) {
     add_unit(row, {}, [](pattern& p) { p.function(5); });
     add_unit(row, {}, [](pattern& p) { p.end(); });
     return row;
-}
-
-host_buffers buffers_of(pattern& p) {
-    return {&p.stitch_at(0), &p.owner_at(0), &p.block_at(0), &p.point_at(0), &p.header()};
 }
 
 // One stitch record as the promise sees it: its code byte (speed bits included), attributes, and the needle
