@@ -30,7 +30,8 @@ constexpr std::uint8_t from_sign_and_magnitude(std::uint8_t b) {
 // Codes that normalisation keeps. Codes 27 and 28 go with the others, as they always have: lists made for
 // the normalisation may rely on it.
 constexpr bool kept_by_normalisation(std::uint8_t c) {
-    return (c >= 1 && c <= 7) || (c >= 11 && c <= 13) || c == code::end_of_pattern;
+    return (c >= code::stitch && c <= code::code_7) || (c >= code::code_11 && c <= code::code_13) ||
+           c == code::end_of_pattern;
 }
 
 // Codes that become a control block of their own number and nothing else.

@@ -49,12 +49,13 @@ constexpr code_set codes_from(int first, int last) {
 constexpr bool accepts(code_set s, std::uint8_t c) { return c < 64 && (s & code_bit(c)) != 0; }
 
 constexpr code_set backtack_codes = codes_from(block_code::start_backtack, block_code::overlap);
-constexpr code_set block_check_accepts = codes_from(0, 8) | codes_from(11, 13) | code_bit(code::code_19) |
-                                         code_bit(code::code_20) | code_bit(code::code_25) | code_bit(code::feed_end) |
-                                         codes_from(code::code_29, block_code::trailer) | backtack_codes;
-constexpr code_set stream_check_accepts = codes_from(0, 8) | codes_from(11, 13) | code_bit(code::code_20) |
-                                          code_bit(code::code_25) | codes_from(code::feed_end, block_code::trailer) |
-                                          backtack_codes;
+constexpr code_set block_check_accepts = codes_from(0, 8) | codes_from(code::code_11, code::code_13) |
+                                         code_bit(code::code_19) | code_bit(code::code_20) | code_bit(code::code_25) |
+                                         code_bit(code::feed_end) | codes_from(code::code_29, block_code::trailer) |
+                                         backtack_codes;
+constexpr code_set stream_check_accepts = codes_from(0, 8) | codes_from(code::code_11, code::code_13) |
+                                          code_bit(code::code_20) | code_bit(code::code_25) |
+                                          codes_from(code::feed_end, block_code::trailer) | backtack_codes;
 
 bool is_known_settings_subcode(std::uint8_t s) {
     return s == subcode::trailer || s == subcode::start_backtack || s == subcode::end_backtack ||
