@@ -391,7 +391,9 @@ SC_API uint16_t SC_CALL td_vu2uu(uint32_t ignored, sc_stitch_record* destination
  * states; SC_RESULT_FILE_NO_BLOCKS (1004) for a byte length below 32, which holds no block after the head
  * record 0; SC_RESULT_BLOCK_BUFFER_FULL (56) for a byte length above 320000, before anything is read into the
  * block buffer; SC_RESULT_FILE_WRITE (1003) when a write, the flush or the close fails (the file may then be
- * partly rewritten); otherwise a failed rebuild's
+ * partly rewritten); SC_RESULT_FAILED (51), with the file left unwritten, when the blocks do not end where
+ * every later call ends them: with a code-31 block after the first end block or empty record, or a code-31
+ * block right after a first end of code 30; otherwise a failed rebuild's
  * code, with the file left unwritten.
  */
 SC_API uint16_t SC_CALL fGet_Udat(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
@@ -402,7 +404,8 @@ SC_API uint16_t SC_CALL fGet_Udat(sc_stitch_record* stitches, sc_correspondence_
  * stitch block is short when the length of its move is at most `limit`; consecutive short stitch blocks
  * become smooth-curve points with point attribute 1, the last of them 0. Any other block (an end block, a
  * function code, a feed, a shape trailer, a longer stitch) ends a run and keeps its bytes. The stitch list is
- * then rebuilt, and header words 15, 19, 20, 23 and 24 read 2, 1, 0, 0 and 0 afterwards.
+ * then rebuilt, as the next td_qq2qu_Making rebuilds it, and header words 15, 19, 20, 23 and 24 read 2, 1,
+ * 0, 0 and 0 afterwards; word 12, the zigzag type of zigzag shapes without a trailer, comes back as it came.
  * tkx_dxf_kdate_merge does the same on a block image in big-endian field order (an 80-byte header whose
  * bytes 4-5 give the block byte length L, big-endian, then the blocks): it copies the L bytes into `blocks`
  * (the pattern ends with them: what the buffer held behind them is cleared for one record and never read),

@@ -2,7 +2,10 @@
 #include "exchange/pattern_file.hpp"
 
 #include "frame/file_header.hpp"
+#include "frame/operation_frame.hpp"
 #include "frame/rebuild.hpp"
+#include "store/block_codec.hpp"
+#include "store/codes.hpp"
 #include "store/host.hpp"
 
 #include <algorithm>
@@ -59,6 +62,18 @@ std::size_t bytes_of(int count, std::size_t size, int capacity) {
     return static_cast<std::size_t>(std::clamp(count, 0, capacity)) * size;
 }
 
+bool is_block_of_code(int n, std::uint8_t c) { return is_control(block_at(n)) && block_at(n).code == c; }
+
+// Whether every later call takes the same `n` blocks from the buffer and sews them the same: it sews up to the
+// first end block (an empty record met first becomes a code-31 one), and appends a code-31 block to a pattern
+// that does not end with one. So the blocks must end with code 31 there, or with a code-30 end and the code-31
+// block that closes it. A file that ends elsewhere would be rewritten with a pattern no later call sews.
+bool ends_where_later_calls_end(int n) {
+    const int to_end = count_blocks_to_end();
+    if (!is_block_of_code(n - 1, code::end_of_pattern)) return false;
+    return to_end == n || (to_end == n - 1 && n >= 3 && is_block_of_code(n - 2, code::end_30));
+}
+
 } // namespace
 
 host_code reload_pattern_file(const char* path) {
@@ -73,6 +88,7 @@ host_code reload_pattern_file(const char* path) {
     // Record 0 only heads the chain and is never sewn: a file needs a block after it.
     if (header().block_count < 2) return host_file_no_blocks;
     if (!file.read(bound().blocks, block_bytes)) return host_file_short;
+    if (!ends_where_later_calls_end(header().block_count)) return map_error_code(err_failed);
 
     if (const status built = build_pattern_from_blocks(header().block_count); built != ok) return map_error_code(built);
     write_image_tag();

@@ -34,6 +34,29 @@ TEST(FuzzRegressions, MergedCurveIsClosedAsTheNextRebuildClosesIt) {
     EXPECT_EQ(p.sewn(), merged);
 }
 
+// A zigzag shape without a trailer of its own sews with the zigzag type and pitch that the shapes before it
+// left, which a rebuild starts from header words 12 and 6. The merge started the pitch from where begin's
+// rebuild had moved it and left word 12 moved on, so the next rebuild sewed the first shape otherwise.
+TEST(FuzzRegressions, MergeSewsTheZigzagAsTheNextRebuildSewsIt) {
+    auto p = pattern{}.feed(50, 0).line(30, 0, pitch(10)).line(300, 0, pitch(10), test::zigzag(1, 10, 5)).end();
+    p.block_at(2).head |= SC_BLOCK_ZIGZAG; // the first line: zigzag, but no trailer
+    p.header().pitch = 10;
+    p.header().zigzag_type = 0;
+    p.make();
+    const std::string rebuilt = p.sewn();
+    for (const std::int16_t limit : {std::int16_t{0}, std::int16_t{40}}) {
+        SCOPED_TRACE(limit);
+        ASSERT_EQ(p.call(tkx_kdate_merge, limit), 0);
+        EXPECT_EQ(p.header().zigzag_type, 0);
+        if (limit == 0) {
+            EXPECT_EQ(p.sewn(), rebuilt);
+        }
+        const std::string merged = p.sewn();
+        p.make();
+        EXPECT_EQ(p.sewn(), merged);
+    }
+}
+
 // A file whose blocks are the head record alone holds no pattern. It was loaded as an empty one and answered
 // 0, while every later call refused the buffers it left (nothing is sewn); it is now refused itself.
 TEST(FuzzRegressions, PatternFileOfTheHeadRecordAloneHoldsNoBlocks) {
@@ -49,6 +72,32 @@ TEST(FuzzRegressions, PatternFileOfTheHeadRecordAloneHoldsNoBlocks) {
         close(fd);
         pattern p;
         EXPECT_EQ(p.call(fGet_Udat, path.c_str()), SC_RESULT_FILE_NO_BLOCKS);
+        (void)std::remove(path.c_str());
+    }
+}
+
+// A file whose blocks stop short of an end block, or run on past one, was sewn as it stood and answered 0,
+// while every later call sewed another pattern from the same buffer (up to the first end block, then with a
+// code-31 block appended). It is now refused and left as it was.
+TEST(FuzzRegressions, PatternFileThatEndsElsewhereThanLaterCallsIsRefused) {
+    auto blocks = pattern{}.feed(50, 0).line(30, 0, pitch(10)).end();
+    const int whole = blocks.block_count(); // head, feed, line, end
+    // One block short of the end block, and the line again after it.
+    for (const int count : {whole - 1, whole + 1}) {
+        SCOPED_TRACE(count);
+        std::vector<unsigned char> content(80 + 16 * static_cast<std::size_t>(count), 0);
+        const auto block_bytes = static_cast<std::uint32_t>(16 * count);
+        std::memcpy(&content[4], &block_bytes, sizeof block_bytes);
+        for (int i = 0; i < count; ++i)
+            std::memcpy(&content[80 + 16 * static_cast<std::size_t>(i)], &blocks.block_at(i < whole ? i : 2), 16);
+        std::string path = (std::filesystem::temp_directory_path() / "stitchcalc-test-XXXXXX").string();
+        const int fd = mkstemp(path.data());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+        close(fd);
+        pattern p;
+        EXPECT_EQ(p.call(fGet_Udat, path.c_str()), SC_RESULT_FAILED);
+        EXPECT_EQ(std::filesystem::file_size(path), content.size()); // not rewritten with the stitch list
         (void)std::remove(path.c_str());
     }
 }
