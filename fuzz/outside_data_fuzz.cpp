@@ -58,6 +58,8 @@ void sews_again(host& h, host& before, const char* name) {
     }
 }
 
+std::size_t count_of(std::int16_t words) { return words > 0 ? static_cast<std::size_t>(words) : 0; }
+
 std::string temporary_file(const std::vector<std::uint8_t>& content) {
     std::string path = (std::filesystem::temp_directory_path() / "stitchcalc-fuzz-XXXXXX").string();
     const int fd = mkstemp(path.data());
@@ -125,7 +127,13 @@ void run(FuzzedDataProvider& in, host& h, host& spare) {
         const std::uint16_t answer = fGet_Udat(s, o, b, p, hd, path.c_str());
         setrlimit(RLIMIT_FSIZE, &before);
         std::remove(path.c_str());
-        if (cannot_grow && answer == 0 && hd->stitch_count > 0) broken("fGet_Udat", "reports a cut write as done", 0);
+        // The rewrite is cut only when it needs more than the file held: the header, the blocks, and four and
+        // sixteen bytes for each stitch.
+        const std::size_t rewritten =
+            sc::fuzz::file_header_bytes + sizeof(sc_block_record) * count_of(hd->block_count) +
+            (sizeof(sc_correspondence_record) + sizeof(sc_stitch_record)) * count_of(hd->stitch_count);
+        if (cannot_grow && answer == 0 && hd->stitch_count > 0 && rewritten > data.size())
+            broken("fGet_Udat", "reports a cut write as done", 0);
         if (answer == 0 && std::getenv("STITCHCALC_FUZZ_TRACE")) sc::fuzz::print_pattern("file", h, 6);
         if (answer == 0) sews_again(h, spare, "fGet_Udat");
         return;
