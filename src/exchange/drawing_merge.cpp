@@ -1,8 +1,8 @@
 // Short-stitch runs into smooth curves, and the big-endian block image around them.
 #include "exchange/drawing_merge.hpp"
 
-#include "editing/edit_frame.hpp"
 #include "frame/operation_frame.hpp"
+#include "frame/rebuild.hpp"
 #include "frame/rollback.hpp"
 #include "sewing/regeneration.hpp"
 #include "store/block_buffer.hpp"
@@ -90,9 +90,10 @@ status merge_short_stitches(int limit) {
     // Every later rebuild closes the nearly closed curves that the runs became; closed now, the stitch list
     // made here is the one those rebuilds make.
     (void)snap_closed_shapes(header().block_count);
-    // Nothing between the snapshot and a restore rewrites the block buffer in chain order, which would
-    // overwrite the block snapshot's area.
-    const status s = finish_edit(ok, without_return_feed);
+    // No end stage writes the chain back into the host's block buffer, so the chain keeps every block, a code
+    // 2 behind a code 20 too: what is sewn here is what the buffer holds. Nothing between the snapshot and a
+    // restore rewrites the block buffer in chain order, which would overwrite the block snapshot's area.
+    const status s = rebuild_stitch_list();
     if (s != ok) {
         restore_block_buffer();
         restore_link_table();

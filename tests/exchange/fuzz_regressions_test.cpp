@@ -57,6 +57,21 @@ TEST(FuzzRegressions, MergeSewsTheZigzagAsTheNextRebuildSewsIt) {
     }
 }
 
+// A code 2 right behind a code 20 stops a machine that has stopped already. The merge took such a code 2 out of
+// the block chain, as an edit does, but then left the host's block buffer as it was, so the next rebuild sewed
+// the code 2 that the merge had not: the merge now keeps every block, and sews them all.
+TEST(FuzzRegressions, MergeSewsACode2BehindACode20AsTheNextRebuildSewsIt) {
+    auto p =
+        pattern{}.feed(50, 0).line(30, 0, pitch(10)).function(20).function(2).feed(20, 0).line(30, 0, pitch(10)).end();
+    p.make();
+    const std::string rebuilt = p.sewn();
+    ASSERT_EQ(p.call(tkx_kdate_merge, std::int16_t{0}), 0);
+    EXPECT_EQ(p.block_at(4).code, 2);
+    EXPECT_EQ(p.sewn(), rebuilt);
+    p.make();
+    EXPECT_EQ(p.sewn(), rebuilt);
+}
+
 // A file whose blocks are the head record alone holds no pattern. It was loaded as an empty one and answered
 // 0, while every later call refused the buffers it left (nothing is sewn); it is now refused itself.
 TEST(FuzzRegressions, PatternFileOfTheHeadRecordAloneHoldsNoBlocks) {
