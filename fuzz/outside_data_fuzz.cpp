@@ -120,12 +120,17 @@ void run(FuzzedDataProvider& in, host& h, host& spare) {
         const std::string path = temporary_file(data);
         rlimit before{};
         getrlimit(RLIMIT_FSIZE, &before);
+        // A write beyond the limit must fail with EFBIG, as on a full disk, instead of raising SIGXFSZ, which
+        // the fuzzer's own handler takes for the target's exit. Its handlers are set after initialisation, so
+        // the signal is ignored here, around the call.
+        const auto xfsz_handler = std::signal(SIGXFSZ, SIG_IGN);
         if (cannot_grow) {
             const rlimit file_size{data.size(), before.rlim_max};
             setrlimit(RLIMIT_FSIZE, &file_size);
         }
         const std::uint16_t answer = fGet_Udat(s, o, b, p, hd, path.c_str());
         setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, xfsz_handler);
         std::remove(path.c_str());
         // The rewrite is cut only when it needs more than the file held: the header, the blocks, and four and
         // sixteen bytes for each stitch.
@@ -173,12 +178,6 @@ void run(FuzzedDataProvider& in, host& h, host& spare) {
 }
 
 } // namespace
-
-// A write beyond the file size limit fails with EFBIG rather than stopping the process.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static host h;
