@@ -101,7 +101,7 @@ enum {
 
 /* Movement block: one point of a shape, or one feed {0x88, 0, 0, 120, dx, dy} with zero attributes. */
 typedef struct sc_movement_fields {
-    int8_t speed;  /* 0x00, 0x20, 0x40 or 0x60 on stitch blocks */
+    int8_t speed;  /* 0x00, 0x20, 0x40 or 0x60 on stitch blocks; the stitches sewn take bits 0x60 alone */
     uint8_t pitch; /* stitch pitch of the shape; 120 on feeds, 0 on single stitches */
     int16_t dx;    /* move from the previous point */
     int16_t dy;

@@ -150,7 +150,9 @@ void store_point(int k, const block_record& b, bool corner_numbered) {
         s.letter = letter::line;
         s.shape_flags |= shape_flag::feed_line;
     } else {
-        last_shape_type = static_cast<std::uint8_t>(m.speed);
+        // The stitch records carry the speed bits in their code byte; any other bit of a speed byte from
+        // outside would turn them into records of another code.
+        last_shape_type = static_cast<std::uint8_t>(m.speed) & code::speed_mask;
         s.letter = letter_of_kind(kind);
         if (s.letter == letter::smooth_curve) number_corner(1, b);
         if (s.letter != letter::single_stitch) {

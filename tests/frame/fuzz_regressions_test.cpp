@@ -27,5 +27,24 @@ TEST(FuzzRegressions, RecordZeroTakesNoPartInClosingShapes) {
     EXPECT_EQ(p.sewn(), "feed -1,0 | 2 x 20,0 | end");
 }
 
+// A stitch record takes the speed bits of its block into its code byte. A speed byte from outside that held
+// other bits too turned the stitches into other codes: 0x32 into code 19 records without a move, 0xFF into end
+// records. Only the speed bits are taken now.
+TEST(FuzzRegressions, StitchRecordsTakeOnlyTheSpeedBitsOfTheirBlock) {
+    struct {
+        std::uint8_t speed;
+        const char* sewn;
+    } const cases[] = {
+        {0x32, "feed 10,0 | 3 x 10,0 s1 | end"},
+        {0xFF, "feed 10,0 | 3 x 10,0 s3 | end"},
+        {0x9F, "feed 10,0 | 3 x 10,0 | end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        auto p = pattern{}.feed(10, 0).line(30, 0, pitch(10), test::speed(c.speed)).end();
+        EXPECT_EQ(p.sewn(), c.sewn);
+    }
+}
+
 } // namespace
 } // namespace sc
