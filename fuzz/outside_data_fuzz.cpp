@@ -123,14 +123,17 @@ void run(FuzzedDataProvider& in, host& h, host& spare) {
         // A write beyond the limit must fail with EFBIG, as on a full disk, instead of raising SIGXFSZ, which
         // the fuzzer's own handler takes for the target's exit. Its handlers are set after initialisation, so
         // the signal is ignored here, around the call.
-        const auto xfsz_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct sigaction ignore {};
+        struct sigaction xfsz_action {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &xfsz_action);
         if (cannot_grow) {
             const rlimit file_size{data.size(), before.rlim_max};
             setrlimit(RLIMIT_FSIZE, &file_size);
         }
         const std::uint16_t answer = fGet_Udat(s, o, b, p, hd, path.c_str());
         setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, xfsz_handler);
+        sigaction(SIGXFSZ, &xfsz_action, nullptr);
         std::remove(path.c_str());
         // The rewrite is cut only when it needs more than the file held: the header, the blocks, and four and
         // sixteen bytes for each stitch.
