@@ -306,7 +306,9 @@ enum {
  * An export that changes the pattern ends by writing the block buffer back in the order of its blocks
  * (record 0 then reads 16 zero bytes) and by appending an end block {1, 31} when the stitch list does not end
  * with code 31. After such a rewrite the pattern was rebuilt once more, and header words 15, 19, 20, 23 and 24
- * read 2, 1, 0, 0 and 0.
+ * read 2, 1, 0, 0 and 0. That last rebuild sews a zigzag shape that no trailer has set up yet with the zigzag
+ * pitch and type where the rebuild before it left them, those of its last trailer, so such a shape can come
+ * out otherwise than the rebuild before sewed it (in a pattern ending with code 30, for one).
  */
 
 /*
