@@ -20,6 +20,16 @@ namespace {
 using test::pattern;
 using test::pitch;
 
+// A new temporary file holding `content`; an empty path when it cannot be written.
+std::string file_holding(const std::vector<unsigned char>& content) {
+    std::string path = (std::filesystem::temp_directory_path() / "stitchcalc-test-XXXXXX").string();
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return {};
+    const bool written = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    close(fd);
+    return written ? path : std::string{};
+}
+
 // Two short lines whose moves nearly cancel became a nearly closed curve. The merge sewed it open, while every
 // later rebuild closed it first and sewed it otherwise: the merge now closes it as they do.
 TEST(FuzzRegressions, MergedCurveIsClosedAsTheNextRebuildClosesIt) {
@@ -80,11 +90,8 @@ TEST(FuzzRegressions, PatternFileOfTheHeadRecordAloneHoldsNoBlocks) {
         std::vector<unsigned char> content(80 + block_bytes, 0x26);
         std::memset(content.data(), 0, 80);
         std::memcpy(&content[4], &block_bytes, sizeof block_bytes);
-        std::string path = (std::filesystem::temp_directory_path() / "stitchcalc-test-XXXXXX").string();
-        const int fd = mkstemp(path.data());
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-        close(fd);
+        const std::string path = file_holding(content);
+        ASSERT_FALSE(path.empty());
         pattern p;
         EXPECT_EQ(p.call(fGet_Udat, path.c_str()), SC_RESULT_FILE_NO_BLOCKS);
         (void)std::remove(path.c_str());
@@ -105,11 +112,8 @@ TEST(FuzzRegressions, PatternFileThatEndsElsewhereThanLaterCallsIsRefused) {
         std::memcpy(&content[4], &block_bytes, sizeof block_bytes);
         for (int i = 0; i < count; ++i)
             std::memcpy(&content[80 + 16 * static_cast<std::size_t>(i)], &blocks.block_at(i < whole ? i : 2), 16);
-        std::string path = (std::filesystem::temp_directory_path() / "stitchcalc-test-XXXXXX").string();
-        const int fd = mkstemp(path.data());
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-        close(fd);
+        const std::string path = file_holding(content);
+        ASSERT_FALSE(path.empty());
         pattern p;
         EXPECT_EQ(p.call(fGet_Udat, path.c_str()), SC_RESULT_FAILED);
         EXPECT_EQ(std::filesystem::file_size(path), content.size()); // not rewritten with the stitch list
