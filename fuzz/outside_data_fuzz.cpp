@@ -58,7 +58,7 @@ void sews_again(host& h, host& before, const char* name) {
     }
 }
 
-std::size_t count_of(std::int16_t words) { return words > 0 ? static_cast<std::size_t>(words) : 0; }
+std::size_t count_of(std::int16_t count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
 
 std::string temporary_file(const std::vector<std::uint8_t>& content) {
     std::string path = (std::filesystem::temp_directory_path() / "stitchcalc-fuzz-XXXXXX").string();

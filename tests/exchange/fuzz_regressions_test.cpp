@@ -20,6 +20,9 @@ namespace {
 using test::pattern;
 using test::pitch;
 
+constexpr std::size_t file_header_bytes = 80; // a pattern file begins with the image header
+constexpr std::size_t block_length_at = 4;    // where that header gives the byte length of the blocks
+
 // A new temporary file holding `content`; an empty path when it cannot be written.
 std::string file_holding(const std::vector<unsigned char>& content) {
     std::string path = (std::filesystem::temp_directory_path() / "stitchcalc-test-XXXXXX").string();
@@ -87,9 +90,9 @@ TEST(FuzzRegressions, MergeSewsACode2BehindACode20AsTheNextRebuildSewsIt) {
 TEST(FuzzRegressions, PatternFileOfTheHeadRecordAloneHoldsNoBlocks) {
     for (const std::uint32_t block_bytes : {16u, 31u}) {
         SCOPED_TRACE(block_bytes);
-        std::vector<unsigned char> content(80 + block_bytes, 0x26);
-        std::memset(content.data(), 0, 80);
-        std::memcpy(&content[4], &block_bytes, sizeof block_bytes);
+        std::vector<unsigned char> content(file_header_bytes + block_bytes, 0x26);
+        std::memset(content.data(), 0, file_header_bytes);
+        std::memcpy(&content[block_length_at], &block_bytes, sizeof block_bytes);
         const std::string path = file_holding(content);
         ASSERT_FALSE(path.empty());
         pattern p;
@@ -98,20 +101,30 @@ TEST(FuzzRegressions, PatternFileOfTheHeadRecordAloneHoldsNoBlocks) {
     }
 }
 
+// A file holding `count` blocks, the k-th of them block `from(k)` of `blocks`.
+template <typename From>
+std::vector<unsigned char> file_of_blocks(pattern& blocks, int count, From from) {
+    constexpr std::size_t block_bytes = sizeof(sc_block_record);
+    std::vector<unsigned char> content(file_header_bytes + block_bytes * static_cast<std::size_t>(count), 0);
+    const auto length = static_cast<std::uint32_t>(block_bytes * static_cast<std::size_t>(count));
+    std::memcpy(&content[block_length_at], &length, sizeof length);
+    for (int k = 0; k < count; ++k)
+        std::memcpy(&content[file_header_bytes + block_bytes * static_cast<std::size_t>(k)], &blocks.block_at(from(k)),
+                    block_bytes);
+    return content;
+}
+
 // A file whose blocks stop short of an end block, or run on past one, was sewn as it stood and answered 0,
 // while every later call sewed another pattern from the same buffer (up to the first end block, then with a
-// code-31 block appended). It is now refused and left as it was.
+// code-31 block appended). It is now refused and left as it was; a code-30 end closed by its code-31 block is
+// where every call ends, and loads.
 TEST(FuzzRegressions, PatternFileThatEndsElsewhereThanLaterCallsIsRefused) {
     auto blocks = pattern{}.feed(50, 0).line(30, 0, pitch(10)).end();
     const int whole = blocks.block_count(); // head, feed, line, end
     // One block short of the end block, and the line again after it.
     for (const int count : {whole - 1, whole + 1}) {
         SCOPED_TRACE(count);
-        std::vector<unsigned char> content(80 + 16 * static_cast<std::size_t>(count), 0);
-        const auto block_bytes = static_cast<std::uint32_t>(16 * count);
-        std::memcpy(&content[4], &block_bytes, sizeof block_bytes);
-        for (int i = 0; i < count; ++i)
-            std::memcpy(&content[80 + 16 * static_cast<std::size_t>(i)], &blocks.block_at(i < whole ? i : 2), 16);
+        const auto content = file_of_blocks(blocks, count, [&](int k) { return k < whole ? k : 2; });
         const std::string path = file_holding(content);
         ASSERT_FALSE(path.empty());
         pattern p;
@@ -119,6 +132,12 @@ TEST(FuzzRegressions, PatternFileThatEndsElsewhereThanLaterCallsIsRefused) {
         EXPECT_EQ(std::filesystem::file_size(path), content.size()); // not rewritten with the stitch list
         (void)std::remove(path.c_str());
     }
+    auto closed_30 = pattern{}.feed(50, 0).line(30, 0, pitch(10)).function(30).end();
+    const std::string path = file_holding(file_of_blocks(closed_30, closed_30.block_count(), [](int k) { return k; }));
+    ASSERT_FALSE(path.empty());
+    pattern p;
+    EXPECT_EQ(p.call(fGet_Udat, path.c_str()), 0);
+    (void)std::remove(path.c_str());
 }
 
 } // namespace

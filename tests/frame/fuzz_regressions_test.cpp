@@ -28,8 +28,8 @@ TEST(FuzzRegressions, RecordZeroTakesNoPartInClosingShapes) {
 }
 
 // A stitch record takes the speed bits of its block into its code byte. A speed byte from outside that held
-// other bits too turned the stitches into other codes: 0x32 into code 19 records without a move, 0xFF into end
-// records. Only the speed bits are taken now.
+// other bits too turned the stitches into other codes: 0x32 into code 19 records without a move, 0xFF into
+// records of code 0. Only the speed bits are taken now.
 TEST(FuzzRegressions, StitchRecordsTakeOnlyTheSpeedBitsOfTheirBlock) {
     struct {
         std::uint8_t speed;
