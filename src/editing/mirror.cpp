@@ -6,6 +6,7 @@
 #include "editing/edit_frame.hpp"
 #include "editing/transforms.hpp"
 #include "frame/rebuild.hpp"
+#include "geometry/step_zigzag.hpp"
 #include "store/block_buffer.hpp"
 #include "store/block_chain.hpp"
 #include "store/block_codec.hpp"
@@ -46,25 +47,35 @@ result<vec> mirror_point(vec p, std::uint16_t mode) { return mirror_components(p
 // before it is mirrored.
 result<vec> mirror_point_reversed(vec p, std::uint16_t mode) { return mirror_components(-p.x, -p.y, mode); }
 
-// An offset or a zigzag lies on one side of travel. A mirror across an axis turns sides, and so does sewing
-// the other way; the mirror through the start point keeps them, so only a backward copy of it turns them.
-bool turns_sides(std::uint16_t mode, copy_order order) {
-    const bool through_start = mode == mirror_mode::through_start || mode == mirror_mode::copy_through_start;
-    return through_start == (order == copy_order::backward);
+// Which parts of a trailer change side. A mirror across an axis turns the side of travel, and sewing the
+// copy backward turns an offset and a one-sided zigzag once more, so the mirror through the start point turns
+// those only in a backward copy. A centred zigzag sews a side point on either side per step, and its reversed
+// copy starts on the other side already: only the mirror itself turns it.
+struct side_turns {
+    bool offset_and_one_sided;
+    bool centred;
+};
+
+side_turns trailer_turns(std::uint16_t mode, copy_order order) {
+    const bool across_axis = mode != mirror_mode::through_start && mode != mirror_mode::copy_through_start;
+    return {.offset_and_one_sided = across_axis != (order == copy_order::backward), .centred = across_axis};
 }
 
-// The trailer on the other side: the offset negated (its pass count stays, whatever the width), the
-// zigzag types swapped 0 <-> 1 and 2 <-> 3 when the trailer has a zigzag; a zigzag of no width and no pitch
-// keeps no type.
-void mirror_trailer_block(block_record& r) {
+// The trailer on the other side where `turns` says: the offset negated (its pass count stays, whatever the
+// width), the zigzag types swapped 0 <-> 1 and 2 <-> 3 when the trailer has a zigzag; a zigzag of no width
+// and no pitch keeps no type.
+void mirror_trailer_block(block_record& r, side_turns turns) {
     sc_trailer_fields& t = r.body.trailer;
-    t.offset_width = static_cast<std::int16_t>(-t.offset_width);
-    if (t.zigzag_width == 0 && t.zigzag_pitch == 0) {
-        t.zigzag_type = 0;
-        return;
+    const bool has_zigzag = t.zigzag_width != 0 || t.zigzag_pitch != 0;
+    const bool centred = is_centred_zigzag(t.zigzag_type);
+    if (turns.offset_and_one_sided) {
+        t.offset_width = static_cast<std::int16_t>(-t.offset_width);
+        if (!has_zigzag) t.zigzag_type = 0;
     }
-    const bool known_type = t.zigzag_type <= 3;
-    if (known_type) t.zigzag_type = static_cast<std::uint8_t>(t.zigzag_type ^ 1);
+    if (!has_zigzag) return;
+    const bool one_sided = t.zigzag_type <= 1;
+    if ((one_sided && turns.offset_and_one_sided) || (centred && turns.centred))
+        t.zigzag_type = static_cast<std::uint8_t>(t.zigzag_type ^ 1);
 }
 
 // The walk's positions: the old moves summed and the last mirrored position.
@@ -140,7 +151,7 @@ result<forward_copy> append_mirrored_copy(std::uint16_t mode, block_no last_orig
         const bool skip = (is_copy_mode(mode) && is_function(r, code::origin_mark)) || left_out_forward(r, mode);
         if (!skip) {
             if (is_movement(r)) TRY(walk.mirror_move(r));
-            if (is_settings(r, subcode::trailer) && turns_sides(mode, copy_order::forward)) mirror_trailer_block(r);
+            if (is_settings(r, subcode::trailer)) mirror_trailer_block(r, trailer_turns(mode, copy_order::forward));
             const auto placed = insert_block_after(r, copy.tail);
             if (!placed) return placed.error();
             copy.tail = *placed;
@@ -223,7 +234,7 @@ class backward_copy {
     status visit(block_no b) {
         block_record r = block_at(b);
         if (is_function(r, code::origin_mark)) return ok;
-        if (is_settings(r, subcode::trailer) && turns_sides(walk_.mode, copy_order::backward)) mirror_trailer_block(r);
+        if (is_settings(r, subcode::trailer)) mirror_trailer_block(r, trailer_turns(walk_.mode, copy_order::backward));
         if (is_settings(r, subcode::trailer) || is_settings(r, subcode::end_backtack) ||
             is_settings(r, subcode::overlap))
             return hold(r);

@@ -9,7 +9,8 @@
 //
 // Mirrors change the side of travel: an offset moves to the other side and a one-sided or centred zigzag
 // swaps its type, except through the start point, where travel keeps its side. Sewing a copy backward turns
-// the side once more.
+// the side of an offset and a one-sided zigzag once more; a centred zigzag, which has a side point on either
+// side, swaps its type in a backward copy exactly where the mirror turns the side.
 #pragma once
 
 #include "store/result.hpp"

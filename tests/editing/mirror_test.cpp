@@ -121,23 +121,27 @@ TEST(Mirror, ABackwardCopyLosesNoBlockThatFollowsAShape) {
 }
 
 TEST(Mirror, TrailersChangeSideWhereTheMirrorTurnsTravel) {
-    // Across an axis the offset and a centred zigzag go to the other side; through the start point, or an
-    // axis mirror sewn backward (which turns travel a second time), they stay.
+    // Across an axis the offset and the zigzag go to the other side; through the start point they stay. A
+    // backward copy turns travel a second time, which brings an offset and a one-sided zigzag back to their
+    // side, while a centred zigzag, which sews a side point on either side, follows the mirror alone.
     struct row {
         std::uint16_t mode;
         copy_order order;
+        int type_before;
         int width;
         int type;
     };
     const row rows[] = {
-        {mirror_mode::across_horizontal, copy_order::forward, -30, 3},
-        {mirror_mode::through_start, copy_order::forward, 30, 2},
-        {mirror_mode::copy_across_horizontal, copy_order::backward, 30, 2},
-        {mirror_mode::copy_through_start, copy_order::backward, -30, 3},
+        {mirror_mode::across_horizontal, copy_order::forward, 2, -30, 3},
+        {mirror_mode::through_start, copy_order::forward, 2, 30, 2},
+        {mirror_mode::copy_across_horizontal, copy_order::backward, 2, 30, 3},
+        {mirror_mode::copy_through_start, copy_order::backward, 2, -30, 2},
+        {mirror_mode::copy_across_horizontal, copy_order::backward, 0, 30, 0},
+        {mirror_mode::copy_through_start, copy_order::backward, 0, -30, 1},
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(r.mode);
-        auto p = pattern{}.line(100, 0, pitch(25), offset(30), zigzag(2, 10, 20)).end();
+        SCOPED_TRACE(testing::Message() << r.mode << " type " << r.type_before);
+        auto p = pattern{}.line(100, 0, pitch(25), offset(30), zigzag(r.type_before, 10, 20)).end();
         ASSERT_EQ(run(p, r.mode, r.order), ok);
         const std::string chain = p.chain();
         const std::size_t last = chain.rfind('t');
@@ -145,6 +149,37 @@ TEST(Mirror, TrailersChangeSideWhereTheMirrorTurnsTravel) {
         const int trailer = static_cast<int>(last / 2) + 1;
         EXPECT_EQ(p.block_at(trailer).body.trailer.offset_width, r.width) << chain;
         EXPECT_EQ(p.block_at(trailer).body.trailer.zigzag_type, r.type) << chain;
+    }
+}
+
+TEST(Mirror, ABackwardCopyOfACentredZigzagSewsItsMirrorImage) {
+    // The zigzag line from (0, 0) to (80, 0) sews four steps of 20 as eight halves, a side point 5 off the
+    // middle of each, right (y -5) first: (5, -5), (15, 5) ... (75, 5), then (80, 0). The copy starts at the
+    // end and meets the mirrors of these points in reverse order, (75, 5) first, then (65, -5), and so on to
+    // the mirror of the start.
+    // The rows give the last step of the original, then the copy; where both are (5, -5) they are one group.
+    const std::string sewn_before_last = "5,-5 | 10,10 | 10,-10 | 10,10 | 10,-10 | 10,10 | 10,-10 | 10,10 | ";
+    struct row {
+        std::uint16_t mode;
+        const char* rest;
+    };
+    const row rows[] = {
+        // Across x = 80: (85, 5), (95, -5) ... (155, -5), (160, 0).
+        {mirror_mode::copy_across_vertical,
+         "5,-5 | 5,5 | 10,-10 | 10,10 | 10,-10 | 10,10 | 10,-10 | 10,10 | 10,-10 | 5,5 | end"},
+        // Across y = 0: (75, -5), (65, 5) ... (5, 5), (0, 0).
+        {mirror_mode::copy_across_horizontal,
+         "5,-5 | -5,-5 | -10,10 | -10,-10 | -10,10 | -10,-10 | -10,10 | -10,-10 | -10,10 | -5,-5 | end"},
+        // Through (80, 0): (85, -5), (95, 5) ... (155, 5), (160, 0).
+        {mirror_mode::copy_through_start,
+         "2 x 5,-5 | 10,10 | 10,-10 | 10,10 | 10,-10 | 10,10 | 10,-10 | 10,10 | 5,-5 | end"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.mode);
+        auto p = pattern{}.line(80, 0, pitch(20), zigzag(2, 10, 20)).end();
+        ASSERT_EQ(p.sewn(), sewn_before_last + "5,-5 | end");
+        ASSERT_EQ(run(p, r.mode, copy_order::backward), ok);
+        EXPECT_EQ(p.sewn(), sewn_before_last + r.rest);
     }
 }
 
