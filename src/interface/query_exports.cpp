@@ -227,10 +227,11 @@ SC_API std::uint16_t SC_CALL tkx_stno2kno2(sc_stitch_record* stitches, sc_corres
     if (!end) return raw(err_failed);
     *unit_end = *end;
 
+    // A stitch of a centred zigzag shape answers the preparation's own code, the outputs written and the split
+    // flag clear: a split there would first turn the whole zigzag into single stitches.
     switch (const status prepared = prepare_split_and_undo(*b, stitch)) {
     case ok:
-    case split_result_backtack_dissolved:
-    case split_result_zigzag_dissolved: *split_flag = split_would_cut; return host_ok;
+    case split_result_backtack_dissolved: *split_flag = split_would_cut; return host_ok;
     case split_result_at_shape_start:
     case split_result_not_movement: *split_flag = split_cuts_nothing; return host_ok;
     default: return raw(prepared);

@@ -25,6 +25,7 @@ using test::zigzag;
 constexpr std::uint16_t none = 0xAAAA; // what an output holds that the call must not write
 constexpr std::uint16_t raw_failed = 0xFFFF;
 constexpr std::uint16_t raw_not_found = 0xFFE0;
+constexpr std::uint16_t raw_zigzag_dissolved = 0xFFAB; // -85
 
 sc_block_record block(std::uint8_t head, std::uint8_t code) {
     sc_block_record b{};
@@ -70,6 +71,8 @@ TEST(TkxStno2kno2, NamesTheShapesBlocksAndWhetherASplitWouldCut) {
     const auto backtacked = [] {
         return pattern{}.feed(50, 0).line(100, 0, pitch(25), start_backtack(4, 2), end_backtack(4, 2)).end();
     };
+    // Blocks 1 line, 2 trailer, 3 end.
+    const auto centred_zigzag = [] { return pattern{}.line(100, 0, pitch(25), zigzag(2, 10, 25)).end(); };
     row rows[] = {
         {"inside the seam", backtacked(), 6, 0, 3, 3, 2, 4, 0},
         {"a shape's first stitch cuts nothing", pattern{}.feed(50, 0).line(100, 0, pitch(25)).end(), 1, 0, 2, 2, 2, 2,
@@ -77,8 +80,9 @@ TEST(TkxStno2kno2, NamesTheShapesBlocksAndWhetherASplitWouldCut) {
         {"the seam's first stitch behind a start back-tack dissolves it", backtacked(), 5, 0, 3, 3, 2, 4, 0},
         {"inside the start back-tack, which a split dissolves", backtacked(), 2, 0, 3, 3, 2, 4, 0},
         {"inside the end back-tack, which a split dissolves", backtacked(), 11, 0, 3, 3, 2, 4, 0},
-        {"a centred zigzag, which a split dissolves", pattern{}.line(100, 0, pitch(25), zigzag(2, 10, 25)).end(), 2, 0,
-         1, 1, 1, 2, 0},
+        {"a centred zigzag, which a split dissolves, answers that", centred_zigzag(), 2, raw_zigzag_dissolved, 1, 1, 1,
+         2, 0},
+        {"the first stitch of a centred zigzag cuts nothing", centred_zigzag(), 0, 0, 1, 1, 1, 2, 0xFFFF},
         {"no block made the stitch", backtacked(), 14, raw_not_found, 0, 0, none, none, 0},
     };
     for (row& r : rows) {
