@@ -35,11 +35,22 @@ vec host_move() { return pair_at(1); }
 
 std::uint16_t header_pitch() { return static_cast<std::uint16_t>(header().pitch); }
 
-bool is_multi_point(const decoded_block& d) {
+// Whether point block b shares its piece with another point: an arc or circle point always does, a point of
+// a curve, polyline or even-pitch curve when its piece holds more than that one point (a range split can
+// leave a piece of one point).
+result<bool> has_another_point(block_no b, const decoded_block& d) {
+    if (!d.is_stitch()) return false;
     switch (static_cast<shape_kind>(d.kind)) {
     case shape_kind::single_stitch:
     case shape_kind::line: return false;
-    default: return d.is_stitch();
+    case shape_kind::smooth_curve:
+    case shape_kind::polyline:
+    case shape_kind::even_pitch_curve: {
+        const auto points = count_shape_points(b);
+        if (!points) return points.error();
+        return *points > 1;
+    }
+    default: return true;
     }
 }
 
@@ -188,13 +199,16 @@ status insert_line_like(const stitch_entry& like, vec step, block_no position) {
 }
 
 // How a movement block takes a move: with the header pitch for a line, or its own pitch, and with or without
-// deletion when its step comes out zero. A point of a multi-point shape keeps its pitch and is never deleted,
-// since the shape would sew its points at two pitches or lose its last point.
+// deletion when its step comes out zero. A point that shares its piece with another point keeps its pitch and
+// is never deleted, since the piece would sew its points at two pitches or lose its last point; a point alone
+// in its piece is a piece of its own, like a line.
 enum class pitch_rule : std::uint8_t { header_pitch, own_pitch };
 enum class zero_rule : std::uint8_t { delete_block, keep_block };
 
 status add_to_movement(block_no b, decoded_block d, vec move, pitch_rule pitch, zero_rule zero) {
-    const bool single_point = !is_multi_point(d);
+    const auto shared = has_another_point(b, d);
+    if (!shared) return shared.error();
+    const bool single_point = !*shared;
     if (pitch == pitch_rule::header_pitch && single_point) d.pitch = header_pitch();
     const auto step = exact_sum({d.dx, d.dy}, move);
     if (!step) return step.error();

@@ -182,6 +182,60 @@ TEST(RangeMove, APointOfAMultiPointShapeKeepsItsPitch) {
     expect_step(p.block_at(3), {60, 0});
 }
 
+TEST(RangeMove, APointAloneInItsPieceTakesTheHeadersPitch) {
+    // The range split leaves a polyline piece of one point beside the range; like a line, it takes the move at
+    // the header's pitch of 50 and goes when its step comes out zero. A piece that goes on past the point
+    // keeps its pitch of 25.
+    struct row {
+        const char* what{};
+        pattern p;
+        int start{}, end{};
+        vec move;
+        const char* chain{};
+        const char* sewn{};
+    };
+    row rows[] = {
+        // Records: 0 feed | 1-4 the first segment | 5-6 the second | 7-9 the line | 10 end. The range 3-6 leaves
+        // the piece (50, 0) before it, which becomes (50, 10): one stitch at 50, two at 25.
+        {"the piece before the range",
+         pattern{}.feed(50, 0).polyline({{100, 0}, {0, 50}}, pitch(25)).line(60, 0, pitch(20)).end(),
+         3,
+         7,
+         {0, 10},
+         "feed f f f b end",
+         "feed 50,0 | 50,10 | 2 x 25,0 | 2 x 0,25 | 60,-10 | end"},
+        {"the piece before the range, moved back to its start, goes",
+         pattern{}.feed(50, 0).polyline({{100, 0}, {0, 50}}, pitch(25)).line(60, 0, pitch(20)).end(),
+         3,
+         7,
+         {-50, 0},
+         "feed f f b end",
+         "feed 50,0 | 2 x 25,0 | 2 x 0,25 | 2 x 55,0 | end"},
+        // Records: 0 feed | 1-2 the line | 3-4 the first segment | 5-8 the second | 9 .. The range 1-6 leaves
+        // the piece (50, 0) after it, which becomes (50, -10).
+        {"the piece after the range",
+         pattern{}.feed(50, 0).line(50, 0, pitch(25)).polyline({{0, 50}, {100, 0}}, pitch(25)).end(),
+         1,
+         7,
+         {0, 10},
+         "feed b f f f end",
+         "feed 50,10 | 2 x 25,0 | 2 x 0,25 | 2 x 25,0 | 50,-10 | end"},
+        {"a piece of two points after the range",
+         pattern{}.feed(50, 0).line(50, 0, pitch(25)).polyline({{0, 50}, {100, 0}, {0, 50}}, pitch(25)).end(),
+         1,
+         7,
+         {0, 10},
+         "feed b f f f f end",
+         "feed 50,10 | 2 x 25,0 | 2 x 0,25 | 2 x 25,0 | 2 x 25,-5 | 2 x 0,25 | end"},
+    };
+    for (row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(run(r.p, {r.start, r.end, 50, {r.move}}, move_range), ok);
+        EXPECT_EQ(r.p.chain(), r.chain);
+        EXPECT_EQ(r.p.sewn(), r.sewn);
+    }
+}
+
 TEST(RangeMove, ASectionOrACircleBeforeTheRangeGetsALineBesideIt) {
     struct row {
         const char* what{};
