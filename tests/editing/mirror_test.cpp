@@ -157,7 +157,7 @@ TEST(Mirror, ABackwardCopyOfACentredZigzagSewsItsMirrorImage) {
     // middle of each, right (y -5) first: (5, -5), (15, 5) ... (75, 5), then (80, 0). The copy starts at the
     // end and meets the mirrors of these points in reverse order, (75, 5) first, then (65, -5), and so on to
     // the mirror of the start.
-    // The rows give the last step of the original, then the copy; where both are (5, -5) they are one group.
+    // The rows give the pattern's last step, then the copy; where both are (5, -5) they are one group.
     const std::string sewn_before_last = "5,-5 | 10,10 | 10,-10 | 10,10 | 10,-10 | 10,10 | 10,-10 | 10,10 | ";
     struct row {
         std::uint16_t mode;
