@@ -46,6 +46,10 @@ enum {
     SC_FEED_STEP_LIMIT = 120
 };
 
+/* Bytes of the stream buffer of the record-stream conversions: the largest pattern image, an 80-byte header,
+   SC_BLOCK_CAPACITY blocks of 16 bytes and SC_STITCH_CAPACITY correspondence and stitch records. */
+#define SC_IMAGE_CAPACITY 720080
+
 #pragma pack(push, 1)
 
 /* Eight packed sewing attributes of a stitch block or a stitch record. */
@@ -239,7 +243,37 @@ typedef struct sc_pattern_header {
     uint16_t code19_parameters[7]; /* words 43-49, the seven words of every code-19 block */
 } sc_pattern_header;
 
+/* The 80-byte header of a pattern image and of a pattern file. The record-stream conversions write every
+   field; fGet_Udat reads block_bytes alone and rewrites block_bytes, stitch_bytes and tag, keeping the rest
+   as the file had it. docs/formats.md says where each field comes from. */
+typedef struct sc_image_header {
+    uint8_t identification[4];
+    uint32_t block_bytes;  /* 16 x block_count */
+    uint32_t stitch_bytes; /* 16 x stitch_count */
+    uint8_t stream_byte_6;
+    uint8_t marker; /* 0x60 */
+    uint8_t zero_14_15[2];
+    uint32_t stream_values[4];
+    char version[8];           /* "0_01_00_" */
+    uint16_t last_origin_mark; /* the last stitch record of code byte 6, or 0 */
+    uint16_t stream_word_42;
+    uint16_t stitch_count;
+    uint16_t needle_drops;   /* stitch records of code byte 7, or 1 with any speed bits */
+    uint16_t longest_stitch; /* the longest of those stitches, truncated */
+    uint8_t zero_50_51[2];
+    int16_t max_x; /* the box of the needle's path, which always holds the origin */
+    int16_t min_x;
+    int16_t max_y;
+    int16_t min_y;
+    char tag[4]; /* "DLLQ" */
+    uint8_t stream_bytes_32_39[8];
+    uint8_t zero_72_79[8];
+} sc_image_header;
+
 #pragma pack(pop)
+
+/* Fails to compile where the packing above does not hold; C99 has no static_assert. */
+typedef char sc_image_header_is_80_bytes[sizeof(sc_image_header) == 80 ? 1 : -1];
 
 /* Result codes. */
 enum {
@@ -332,7 +366,7 @@ SC_API uint16_t SC_CALL td_qq2qu_Making(sc_stitch_record* stitches, sc_correspon
  * records, td_kk2qq_byte_20000Block one of at most 19999, td_wv2qq_byte a little-endian stream of at most
  * 1999. The block buffer is cleared whole, the records become blocks from slot 1 on, the pattern is
  * regenerated, and the pattern image (an 80-byte header, the blocks, the correspondence table and the stitch
- * list) is written over `stream`, whose buffer must hold 720080 bytes (its size is not checked); `length`
+ * list) is written over `stream`, whose buffer must hold SC_IMAGE_CAPACITY bytes (its size is not checked); `length`
  * receives the image's length.
  * A record keeps only the parameters its block has room for: a code 19 or 25 loses its own. A code-0x2A record
  * of a big-endian stream makes no block but changes the PF-height level (byte 8) of the blocks; in a
