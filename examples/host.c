@@ -11,7 +11,7 @@ static sc_block_record blocks[SC_BLOCK_CAPACITY];
 static sc_point points[SC_POINT_CAPACITY];
 static sc_pattern_header header;
 
-static uint8_t stream[720080]; /* the stream in, the pattern image out */
+static uint8_t stream[SC_IMAGE_CAPACITY]; /* the stream in, the pattern image out */
 static sc_block_record saved_blocks[SC_BLOCK_CAPACITY];
 static sc_stitch_record saved_stitches[SC_STITCH_CAPACITY];
 
@@ -20,10 +20,6 @@ static void put_record(int n, uint8_t head, uint8_t code, uint8_t pitch, int dx,
     uint8_t* r = stream + 64 + 8 * (size_t)n;
     const uint8_t bytes[8] = {head, code, 0, pitch, (uint8_t)(dx >> 8), (uint8_t)dx, (uint8_t)(dy >> 8), (uint8_t)dy};
     memcpy(r, bytes, sizeof bytes);
-}
-
-static void put_u32(uint8_t* at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = (uint8_t)(v >> (8 * i));
 }
 
 /* Where the needle ends: the sum of every stitch and feed move. */
@@ -44,15 +40,15 @@ static void print_pattern(const char* what) {
 static int save_pattern(const char* path) {
     FILE* f = fopen(path, "wb");
     if (f == NULL) return 0;
-    uint8_t file_header[80];
-    memcpy(file_header, stream, sizeof file_header); /* the image header of the conversion, sizes renewed */
-    put_u32(file_header + 4, 16u * (uint32_t)header.block_count);
-    put_u32(file_header + 8, 16u * (uint32_t)header.stitch_count);
+    sc_image_header file_header; /* the image header of the conversion, sizes renewed */
+    memcpy(&file_header, stream, sizeof file_header);
+    file_header.block_bytes = (uint32_t)sizeof(sc_block_record) * (uint32_t)header.block_count;
+    file_header.stitch_bytes = (uint32_t)sizeof(sc_stitch_record) * (uint32_t)header.stitch_count;
     const size_t stitch_count = (size_t)header.stitch_count;
-    const int ok = fwrite(file_header, 1, sizeof file_header, f) == sizeof file_header &&
-                   fwrite(blocks, 16, (size_t)header.block_count, f) == (size_t)header.block_count &&
-                   fwrite(owners, 4, stitch_count, f) == stitch_count &&
-                   fwrite(stitches, 16, stitch_count, f) == stitch_count;
+    const int ok = fwrite(&file_header, 1, sizeof file_header, f) == sizeof file_header &&
+                   fwrite(blocks, sizeof blocks[0], (size_t)header.block_count, f) == (size_t)header.block_count &&
+                   fwrite(owners, sizeof owners[0], stitch_count, f) == stitch_count &&
+                   fwrite(stitches, sizeof stitches[0], stitch_count, f) == stitch_count;
     return fclose(f) == 0 && ok;
 }
 

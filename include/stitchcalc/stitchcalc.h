@@ -13,6 +13,11 @@
  * Arcs and circles take their step angle from the C runtime's acos: where a sweep is an exact multiple of
  * that angle, a runtime whose acos differs in the last bit sews one stitch more or fewer.
  *
+ * This header gives, at each export, what it reads, what it writes, what it answers and what a failure
+ * leaves. docs/formats.md lays out the data that come from outside the five buffers or go out of them
+ * (record streams, compact lists, the pattern image and file, the big-endian block image, the record
+ * checks' marks); docs/results.md says what each result code means.
+ *
  * This header is valid C99 and C++.
  */
 #ifndef STITCHCALC_STITCHCALC_H
@@ -46,6 +51,10 @@ enum {
     SC_FEED_STEP_LIMIT = 120
 };
 
+/* Bytes of the stream buffer of the record-stream conversions: the largest pattern image, an 80-byte header,
+   SC_BLOCK_CAPACITY blocks of 16 bytes and SC_STITCH_CAPACITY correspondence and stitch records. */
+#define SC_IMAGE_CAPACITY 720080
+
 #pragma pack(push, 1)
 
 /* Eight packed sewing attributes of a stitch block or a stitch record. */
@@ -59,7 +68,11 @@ typedef struct sc_quality_data {
     uint8_t lomlom[2];
 } sc_quality_data;
 
-/* Byte 0 of a block: 0x80 and above a movement block, 1 a control block, anything else an empty record. */
+/* Byte 0 of a block: 0x80 and above a movement block, 1 a control block. A record whose bytes 0-2 are all zero
+   is empty: the first one from record 1 on, met before an end block, ends the pattern and becomes the end
+   block {1, 31}. Write no other byte 0: regeneration sews an odd one below 0x80 as a control block read by
+   byte 1 ({3, 7, 0} between two lines is sewn as a code 7) and fails with SC_RESULT_FAILED on an even one,
+   and the edits read neither as a control block. */
 enum {
     SC_BLOCK_MOVEMENT = 0x80,
     SC_BLOCK_STITCH = 0x40,    /* movement block that sews; without it the block is a feed */
@@ -102,7 +115,8 @@ enum {
 /* Movement block: one point of a shape, or one feed {0x88, 0, 0, 120, dx, dy} with zero attributes. */
 typedef struct sc_movement_fields {
     int8_t speed;  /* 0x00, 0x20, 0x40 or 0x60 on stitch blocks; the stitches sewn take bits 0x60 alone */
-    uint8_t pitch; /* stitch pitch of the shape; 120 on feeds, 0 on single stitches */
+    uint8_t pitch; /* stitch pitch of the shape; 120 on feeds. Single stitches carry 0 when the library encodes
+                      them, their shape's pitch when a split makes them, 200 from tkx_1ku_2_1k. */
     int16_t dx;    /* move from the previous point */
     int16_t dy;
     sc_quality_data quality;
@@ -239,7 +253,37 @@ typedef struct sc_pattern_header {
     uint16_t code19_parameters[7]; /* words 43-49, the seven words of every code-19 block */
 } sc_pattern_header;
 
+/* The 80-byte header of a pattern image and of a pattern file. The record-stream conversions write every
+   field; fGet_Udat reads block_bytes alone and rewrites block_bytes, stitch_bytes and tag, keeping the rest
+   as the file had it. docs/formats.md says where each field comes from. */
+typedef struct sc_image_header {
+    uint8_t identification[4];
+    uint32_t block_bytes;  /* 16 x block_count */
+    uint32_t stitch_bytes; /* 16 x stitch_count */
+    uint8_t stream_byte_6;
+    uint8_t marker; /* 0x60 */
+    uint8_t zero_14_15[2];
+    uint32_t stream_values[4];
+    char version[8];           /* "0_01_00_" */
+    uint16_t last_origin_mark; /* the last stitch record of code byte 6, or 0 */
+    uint16_t stream_word_42;
+    uint16_t stitch_count;
+    uint16_t needle_drops;   /* stitch records of code byte 7, or 1 with any speed bits */
+    uint16_t longest_stitch; /* the longest of those stitches, truncated */
+    uint8_t zero_50_51[2];
+    int16_t max_x; /* the box of the needle's path, which always holds the origin */
+    int16_t min_x;
+    int16_t max_y;
+    int16_t min_y;
+    char tag[4]; /* "DLLQ" */
+    uint8_t stream_bytes_32_39[8];
+    uint8_t zero_72_79[8];
+} sc_image_header;
+
 #pragma pack(pop)
+
+/* Fails to compile where the packing above does not hold; C99 has no static_assert. */
+typedef char sc_image_header_is_80_bytes[sizeof(sc_image_header) == 80 ? 1 : -1];
 
 /* Result codes. */
 enum {
@@ -257,7 +301,7 @@ enum {
     SC_RESULT_STREAM_SIZE = 66, /* never answered */
     SC_RESULT_FLOAT_RANGE = 67,
     SC_RESULT_OFFSET_FAILED = 70,
-    SC_RESULT_NOT_SEWING = 72,
+    SC_RESULT_NOT_SEWING = 72,    /* never answered */
     SC_RESULT_CODE_REPEATED = 73, /* never answered */
     SC_RESULT_CODE6_NOT_AFTER_FEED = 74,
     SC_RESULT_END_AFTER_STITCH = 75, /* never answered */
@@ -294,14 +338,17 @@ enum {
 };
 
 /*
- * Every export that takes the five buffers begins by rebuilding the pattern from the block buffer: it counts
- * the records up to the first end block ({1, 30} or {1, 31}), writing {1, 31} into the first empty record
- * (bytes 0-2 zero, from record 1 on) when it meets one first; it closes every nearly closed smooth curve,
- * polyline and even-pitch curve (two points or more, moves summing to less than 5 in |x| + |y|) by taking
- * the sum off its last point, in the block buffer; and it regenerates the stitch list, the correspondence
- * table, stitch_count and block_count. The point list and header words 4-20, 23-30 and bytes 62-70 are given
- * back as passed; a failed rebuild leaves them as regeneration used them. Record 0 of the block buffer heads
- * the pattern and is never sewn.
+ * An export that takes the five buffers begins by rebuilding the pattern from the block buffer and answers
+ * the rebuild's failure, with these exceptions: the record-stream conversions bind the buffers and build the
+ * blocks from the stream; td_uu_vu2k converts the compact list into blocks first and then rebuilds;
+ * tkx_dxf_kdate_merge loads its image's blocks first; fGet_Udat rebuilds what the buffers hold and then reads
+ * the file, whatever the rebuild answered. The rebuild counts the records up to the first end block ({1, 30}
+ * or {1, 31}), writing {1, 31} into the first empty record when it meets one first; it closes every nearly
+ * closed smooth curve, polyline and even-pitch curve (two points or more, moves summing to less than 5 in
+ * |x| + |y|) by taking the sum off its last point, in the block buffer; and it regenerates the stitch list,
+ * the correspondence table, stitch_count and block_count. The point list and header words 4-20, 23-30 and
+ * bytes 62-70 are given back as passed; a failed rebuild leaves them as regeneration used them. Record 0 of
+ * the block buffer heads the pattern and is never sewn.
  *
  * An export that changes the pattern ends by writing the block buffer back in the order of its blocks
  * (record 0 then reads 16 zero bytes) and by appending an end block {1, 31} when the stitch list does not end
@@ -309,6 +356,13 @@ enum {
  * read 2, 1, 0, 0 and 0. That last rebuild sews a zigzag shape that no trailer has set up yet with the zigzag
  * pitch and type where the rebuild before it left them, those of its last trailer, so such a shape can come
  * out otherwise than the rebuild before sewed it (in a pattern ending with code 30, for one).
+ *
+ * An edit at a stitch inside a shape first cuts the shape there, so that the stitch begins a block of its
+ * own. A piece of a cut arc or circle becomes one arc through its middle, lines where its points lie on no
+ * circle, or single stitches when it has one stitch group (a stitch, or a zigzag pair). A piece of at least
+ * four groups whose ends lie closer together than a third of the distance from its start to its middle is
+ * laid as two arcs of about half the piece each: one arc through such nearly closed ends would tilt by
+ * several units.
  */
 
 /*
@@ -327,21 +381,15 @@ SC_API uint16_t SC_CALL td_qq2qu_Making(sc_stitch_record* stitches, sc_correspon
                                         uint32_t ignored);
 
 /*
- * Record streams: a 64-byte stream header, then 8-byte records from byte 64; record 0 is never read, and the
- * stream ends with an end record (code 30 or 31). td_kk2qq_byte reads a big-endian stream of at most 4999
- * records, td_kk2qq_byte_20000Block one of at most 19999, td_wv2qq_byte a little-endian stream of at most
- * 1999. The block buffer is cleared whole, the records become blocks from slot 1 on, the pattern is
- * regenerated, and the pattern image (an 80-byte header, the blocks, the correspondence table and the stitch
- * list) is written over `stream`, whose buffer must hold 720080 bytes (its size is not checked); `length`
- * receives the image's length.
- * A record keeps only the parameters its block has room for: a code 19 or 25 loses its own. A code-0x2A record
- * of a big-endian stream makes no block but changes the PF-height level (byte 8) of the blocks; in a
- * little-endian stream it is an ordinary control record. The image of a little-endian stream is named by the
- * first three characters of the decimal text of its number (bytes 0-1), zero bytes after them.
+ * Record streams (layout: docs/formats.md). td_kk2qq_byte reads a big-endian stream of at most 4999 records,
+ * td_kk2qq_byte_20000Block one of at most 19999, td_wv2qq_byte a little-endian stream of at most 1999. Each
+ * clears the block buffer, makes the records blocks from slot 1 on and regenerates the pattern, then writes
+ * the pattern image over `stream`, whose buffer must hold SC_IMAGE_CAPACITY bytes (its size is not checked),
+ * and its length into `length`.
  * Answers: 0; SC_RESULT_FAILED (51) when no end record lies within the limit (the block buffer holds the
- * records converted; neither block_count, the stream buffer nor `length` is written); a failed regeneration's
- * code; 55 or 56 when the end block cannot be appended (the image has been written then). The image shows the
- * pattern before that end block.
+ * records converted; neither block_count, the stream buffer nor `length` is written); a failed
+ * regeneration's code, with the stream buffer and `length` not written; 55 or 56 when the end block cannot
+ * be appended, with the image written.
  */
 SC_API uint16_t SC_CALL td_kk2qq_byte(sc_stitch_record* stitches, sc_correspondence_record* owners,
                                       sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
@@ -354,15 +402,12 @@ SC_API uint16_t SC_CALL td_wv2qq_byte(sc_stitch_record* stitches, sc_corresponde
                                       uint8_t* stream, uint32_t* length);
 
 /*
- * td_uu_vu2k: converts a compact stitch list, 4-byte records at the start of the stitch-list buffer with
- * stitch_count records and an end record of code byte 31 within the first 8000, into blocks from slot 1
- * on, and rebuilds the pattern from them. A record is {code byte, p1, dx, dy}, the moves in sign-and-magnitude
- * (bit 7 the sign); the library rewrites them in two's complement in place, up to the end record. Each stitch
- * with a move becomes a straight-line stitch block, each run of feeds one feed block with their sum (a code 27
- * or any other record ends the run), codes 2, 4-7, 11-13, 20, 28, 29 and 30 control blocks; other codes are
- * dropped. Mode 16 normalises the list first: records of codes other than 1-7, 11-13 and 31 are dropped (codes
- * 27 and 28 among them); then, up to the end record, stitches without a move are dropped, and every feed that
- * is not followed by a feed, or after which the feeds turn by 15 degrees or more, becomes code 27.
+ * td_uu_vu2k: converts a compact stitch list (layout, conversion and normalisation: docs/formats.md), 4-byte
+ * records at the start of the stitch-list buffer with stitch_count records and an end record of code byte 31
+ * within the first 8000, into blocks from slot 1 on, and rebuilds the pattern from them. The library rewrites
+ * the moves of the list in two's complement in place, up to the end record; mode 16 normalises the list
+ * first. Control and end blocks are written whole, with zero bytes 8-15. The call binds its buffers at once,
+ * so that td_vu2uu copies this stitch list even when the call fails.
  * Answers: 0; SC_RESULT_COMPACT_NO_END (232) when no end record lies within 8000 records, with every buffer
  * unchanged; 55 for more than 8000 records to normalise; 56 for 20000 records or more not normalised; 59 when
  * normalising must rewrite a stitch or feed longer than 127; 51 for a feed run whose sum leaves -32768..32767
@@ -375,28 +420,28 @@ SC_API uint16_t SC_CALL td_uu_vu2k(sc_stitch_record* stitches, sc_correspondence
                                    sc_block_record* blocks, sc_point* points, sc_pattern_header* header, int16_t mode);
 
 /*
- * td_vu2uu: copies the first 8000 records of the stitch list bound by the most recent call that took the five
- * buffers into `destination` (128000 bytes), whatever that call's stitch count, and the stitch_count of
- * `header` into its copied_stitch_count.
- * Answers: 0; SC_RESULT_FAILED (51), writing nothing, when no call has bound buffers yet.
+ * td_vu2uu: copies the first 8000 records of the stitch list of the most recent call that bound one (a call
+ * with the five buffers, a failed td_uu_vu2k among them, or tkx_codechk) into `destination` (128000 bytes;
+ * the two areas may overlap), whatever that call's stitch count, and the stitch_count of `header` into its
+ * copied_stitch_count.
+ * Answers: 0; SC_RESULT_FAILED (51), writing nothing, when no call has bound a stitch list yet.
  */
 SC_API uint16_t SC_CALL td_vu2uu(uint32_t ignored, sc_stitch_record* destination, sc_pattern_header* header);
 
 /*
- * fGet_Udat: reads the pattern file at `path` (an 80-byte header whose bytes 4-7 give the byte length of the
- * blocks that follow), rebuilds the pattern from its blocks and rewrites the file in place: the header (sizes
- * at bytes 4-11, "DLLQ" at bytes 60-63, the rest as read), the blocks, the correspondence table and the
- * stitch list. The file is not truncated: bytes of an older, longer content stay behind the new end. A byte
- * length that is no multiple of 16 reads its last bytes into the start of one more record, which the pattern
- * does not count.
- * Answers: 0; SC_RESULT_FILE_OPEN (1000); SC_RESULT_FILE_SHORT (1002) for a file shorter than its header
- * states; SC_RESULT_FILE_NO_BLOCKS (1004) for a byte length below 32, which holds no block after the head
- * record 0; SC_RESULT_BLOCK_BUFFER_FULL (56) for a byte length above 320000, before anything is read into the
- * block buffer; SC_RESULT_FILE_WRITE (1003) when a write, the flush or the close fails (the file may then be
- * partly rewritten); SC_RESULT_FAILED (51), with the file left unwritten, when the blocks do not end where
- * every later call ends them: with a code-31 block after the first end block or empty record, or a code-31
- * block right after a first end of code 30; otherwise a failed rebuild's
- * code, with the file left unwritten.
+ * fGet_Udat: reads the pattern file at `path` (layout: docs/formats.md), an sc_image_header whose
+ * block_bytes gives the byte length of the blocks that follow, rebuilds the pattern from those blocks and
+ * rewrites the file in place: the header with block_bytes, stitch_bytes and tag renewed, the blocks, the
+ * correspondence table and the stitch list. The file is not truncated: bytes of an older, longer content stay
+ * behind the new end.
+ * Answers, in this order: SC_RESULT_FILE_OPEN (1000) when the file cannot be opened for reading and writing,
+ * the buffers then holding the rebuild of what they held; SC_RESULT_FILE_SHORT (1002) for a file shorter
+ * than 80 bytes; SC_RESULT_BLOCK_BUFFER_FULL (56) for a block_bytes above 320000, before anything is read
+ * into the block buffer; SC_RESULT_FILE_NO_BLOCKS (1004) for a block_bytes below 32, which holds no block
+ * after the head record 0; 1002 for a file shorter than its header states; SC_RESULT_FAILED (51) when the
+ * last block does not stand where every later call ends the pattern; a failed rebuild's code. Up to here
+ * the file is left unwritten. Then SC_RESULT_FILE_WRITE (1003) when a write, the flush or the close fails
+ * (the file may be partly rewritten), else 0.
  */
 SC_API uint16_t SC_CALL fGet_Udat(sc_stitch_record* stitches, sc_correspondence_record* owners, sc_block_record* blocks,
                                   sc_point* points, sc_pattern_header* header, const char* path);
@@ -408,15 +453,15 @@ SC_API uint16_t SC_CALL fGet_Udat(sc_stitch_record* stitches, sc_correspondence_
  * function code, a feed, a shape trailer, a longer stitch) ends a run and keeps its bytes. The stitch list is
  * then rebuilt, as the next td_qq2qu_Making rebuilds it, and header words 15, 19, 20, 23 and 24 read 2, 1,
  * 0, 0 and 0 afterwards; word 12, the zigzag type of zigzag shapes without a trailer, comes back as it came.
- * tkx_dxf_kdate_merge does the same on a block image in big-endian field order (an 80-byte header whose
- * bytes 4-5 give the block byte length L, big-endian, then the blocks): it copies the L bytes into `blocks`
- * (the pattern ends with them: what the buffer held behind them is cleared for one record and never read),
- * merges with `limit` taken as unsigned, and writes at most L bytes of blocks back from image byte 80. The
- * image header comes back unchanged, its length included. The block buffer is left in big-endian order.
- * Answers: 0; the code of a failed rebuild of the buffers as they came; or, when the merged curves cannot be
- * sewn, the library's internal code as a 16-bit value (0xFFBA: points of one run that differ in pitch, speed,
- * zigzag or section, 0xFFCC: a run of single stitches, which have no pitch, 0xFFD4: more than 300 points), with
- * the blocks and the stitch list as they were and the image unwritten.
+ * tkx_dxf_kdate_merge does the same on a block image in big-endian field order (docs/formats.md), with
+ * `limit` taken as unsigned: the pattern is the image's blocks alone, and on success the merged blocks go
+ * back into the image, which keeps its header, and the block buffer is left in big-endian order.
+ * Answers: 0; the code of a failed rebuild of the blocks as they came; or, when the merged curves cannot be
+ * sewn, whatever that rebuild fails with, as the library's internal code in 16 bits: among others 0xFFBA
+ * (-70) points of one run that differ in pitch, speed, zigzag or section, 0xFFCC (-52) a run of single
+ * stitches of pitch 0, 0xFFD4 (-44) more than 300 points, 0xFFD9 (-39) a curve of more steps than the step
+ * list holds. The blocks and the stitch list are then as the call's first rebuild made them, and the image
+ * is not written.
  */
 SC_API uint16_t SC_CALL tkx_kdate_merge(sc_stitch_record* stitches, sc_correspondence_record* owners,
                                         sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
@@ -426,7 +471,7 @@ SC_API uint16_t SC_CALL tkx_dxf_kdate_merge(sc_stitch_record* stitches, sc_corre
                                             uint8_t* image, uint16_t limit);
 
 /*
- * Look-ups. Each rebuilds the pattern as every call does (above) and then only reads: the blocks, the stitch
+ * Look-ups. Each rebuilds the pattern as described at the top and then only reads: the blocks, the stitch
  * list and the correspondence table stay as the rebuild made them, only the header words and outputs named
  * below are written, and a failed rebuild's code is the answer. Block numbers are indexes into the block
  * buffer, stitch numbers into the stitch list.
@@ -657,7 +702,7 @@ SC_API uint16_t SC_CALL tbmblikot(sc_stitch_record* stitches, sc_correspondence_
  * tkx_split_multiple: rewrites every multiple-sewing and offset section into plain shapes, one per pass,
  * that sew the same stitches, and ends as an editing export does. Answers 0; the end stage's code; or, when
  * a section cannot be rewritten, the library's internal code as a 16-bit value. On failure the pattern is as
- * passed.
+ * the call's rebuild made it.
  */
 SC_API uint16_t SC_CALL tkx_sttend_bun(sc_stitch_record* stitches, sc_correspondence_record* owners,
                                        sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
@@ -670,7 +715,8 @@ SC_API uint16_t SC_CALL tkx_split_multiple(sc_stitch_record* stitches, sc_corres
  * answering its code at once (no edit, no end stage, the pattern as the rebuild made it; header words written
  * before the check stay written), and then edits and ends as an editing export does. A negative position is
  * refused by the check that names it, before any record is read. Whenever the edit or the end stage fails,
- * the blocks, the stitch list, the correspondence table and both counts are given back as the call found them.
+ * the blocks, the stitch list, the correspondence table and both counts are given back as the call's rebuild
+ * made them: an end block that it wrote into an empty record, and the shapes that it closed, stay.
  * tkx_1stadd: one stitch (parameter_42 = 1) or feed (3) of point 1, speed parameter_41 and the attributes of
  * header bytes 62-70, in front of stitch range_start; parameter_40 = 1 lets the next feed (parameter_39 not
  * 1) or the nearest feed before (parameter_39 = 1) take the move off again. SC_RESULT_ZERO_MOVE (123) for a
@@ -700,9 +746,9 @@ SC_API uint16_t SC_CALL tkx_split_multiple(sc_stitch_record* stitches, sc_corres
  * range_start; 127 as for tkx_direcchng; 52 when pitch is above the maximum stitch length; 53 when it is
  * below 1; 51 for a range that holds a back-tack, an overlap, a value block, zigzag, a section or a circle,
  * or, as an even-pitch curve (28), more than 2500 arcs; what follows the range is not looked at. A code 2
- * goes in front of a feed that the change leaves behind sewing. Answers SC_RESULT_LINE_TYPE_WARNING (0xFFD4)
- * in place of 0 when a continuation run was cut. An unknown line type changes no stitch and answers 0. The
- * cursor is not written.
+ * goes in front of a feed that the change leaves behind sewing, a record more in the stitch list. Answers
+ * SC_RESULT_LINE_TYPE_WARNING (0xFFD4) in place of 0 when a continuation run was cut. An unknown line type
+ * changes no stitch and answers 0. The cursor is not written.
  * tkx_maetunagi: joins the move of point 1 in before stitch range_start; cursor := range_start. tkx_usrtunagi:
  * joins it in after stitch range_end; cursor := range_end. 127 when that position is negative or beyond
  * stitch_count. A zero point 1 answers 0 at once, with the pattern as the rebuild made it and no end stage.
@@ -822,7 +868,7 @@ SC_API uint16_t SC_CALL tdhtomeni(sc_stitch_record* stitches, sc_correspondence_
  * range_end is before range_start, SC_RESULT_OUTSIDE_PATTERN (127) when either lies beyond the stitch list
  * or range_start is negative. Then cursor := range_start. A range without a stitch block changes nothing.
  * Answers 0, or the code of the failed edit or end stage, with the blocks, the stitch list, the
- * correspondence table and both counts as the call found them.
+ * correspondence table and both counts as the call's rebuild made them.
  * tkx_DigitalTensionMod: tension mode := tension_mode; tension value := tension_value in mode 3, else 1.
  * tkx_PFHeightMod: PF height := pf_height.
  * tkx_PFPowerMod: PF power mode := pf_power_mode, and the value := pf_power_value in mode 3.
@@ -841,20 +887,14 @@ SC_API uint16_t SC_CALL tkx_LomlomMod(sc_stitch_record* stitches, sc_corresponde
                                       sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
 
 /*
- * Record checks. td_QBlockData_chk judges the first 19999 16-byte records of `blocks`, td_kk2qq_chk the first
- * 4999 8-byte stream records of `records`, the i-th record (counting from 1) into mark i, so that mark 0 reads
- * 0; every one of the 20000 (5000) marks is written. Mark i receives 0, 29 (a code that may not stand there,
- * or a 0x20-class record of an unknown subcode) or, for a stream, 40 (the running level of the code-42
- * records leaves 0..240).
+ * Record checks (the codes each accepts and the meaning of each mark: docs/formats.md). td_QBlockData_chk
+ * judges the first 19999 16-byte records of `blocks`, td_kk2qq_chk the first 4999 8-byte stream records of
+ * `records`, the i-th record (counting from 1) into mark i, so that mark 0 reads 0; every one of the 20000
+ * (5000) marks is written.
  * tkx_codechk marks the function-code faults among records first..last of `stitches`, each judged against the
- * records before it, in `marks` (20000 entries, all written, 0 for no fault): 0xFFFE code 2 right after code
- * 20; 0xFFFD code 6 after another code 6; 0xFFFC code 6 not right after a feed; 0xFFFB a function used both
- * through its own code (5, 11, 12, 13, or 29 with a value of 0-12) and through code-25 switches in the list;
- * 0xFFFA switched on twice; 0xFFF9 switched off twice; 0xFFF8 switched off but never on; 0xFFF7 code 4, 5, 7
- * or 20 right after the same code; 0xFF9D code 31 whose nearest stitch, code 2, code 7 or feed before it is a
- * stitch or a code 7, or that stands within the first two records. A function number outside 0..16 gets no
- * mark. The records are read whatever stitch_count says, and no header word changes; a last of 20000 or more
- * checks up to record 19999, and a negative last, or one below first, checks nothing.
+ * records before it, in `marks` (20000 entries, all written, 0 for no fault). The records are read whatever
+ * stitch_count says, and no header word changes; a last of 20000 or more checks up to record 19999, and a
+ * negative last, or one below first, checks nothing.
  * All three leave `header` (tkx_codechk also `stitches`) bound until the next call that binds.
  * Answers: 0 or 0xFFFF (-1) when a mark is set (td_kk2qq_chk counts only marks 0 to block_count - 1, at most
  * 5000); tkx_codechk the number of records marked.

@@ -21,7 +21,7 @@ namespace sc {
 inline constexpr std::size_t image_buffer_size =
     image_header_bytes + block_capacity * sizeof(block_record) +
     stitch_capacity * (sizeof(correspondence_record) + sizeof(stitch_record));
-static_assert(image_buffer_size == 720080);
+static_assert(image_buffer_size == SC_IMAGE_CAPACITY);
 
 // Byte 13 of every image the library builds.
 inline constexpr std::uint8_t image_marker = 0x60;
@@ -60,6 +60,27 @@ static_assert(offsetof(image_header, last_origin_mark) == 40);
 static_assert(offsetof(image_header, max_x) == 52);
 static_assert(offsetof(image_header, tag) == file_header_at::tag);
 static_assert(offsetof(image_header, stream_bytes_32_39) == 64);
+
+// The host's struct of the same header lies on this one byte for byte.
+static_assert(sizeof(sc_image_header) == sizeof(image_header));
+static_assert(offsetof(sc_image_header, block_bytes) == offsetof(image_header, block_bytes));
+static_assert(offsetof(sc_image_header, stitch_bytes) == offsetof(image_header, stitch_bytes));
+static_assert(offsetof(sc_image_header, stream_byte_6) == offsetof(image_header, stream_byte_6));
+static_assert(offsetof(sc_image_header, marker) == offsetof(image_header, marker));
+static_assert(offsetof(sc_image_header, stream_values) == offsetof(image_header, stream_values));
+static_assert(offsetof(sc_image_header, version) == offsetof(image_header, version));
+static_assert(offsetof(sc_image_header, last_origin_mark) == offsetof(image_header, last_origin_mark));
+static_assert(offsetof(sc_image_header, stream_word_42) == offsetof(image_header, stream_word_42));
+static_assert(offsetof(sc_image_header, stitch_count) == offsetof(image_header, stitch_count));
+static_assert(offsetof(sc_image_header, needle_drops) == offsetof(image_header, needle_drops));
+static_assert(offsetof(sc_image_header, longest_stitch) == offsetof(image_header, longest_stitch));
+static_assert(offsetof(sc_image_header, max_x) == offsetof(image_header, max_x));
+static_assert(offsetof(sc_image_header, min_x) == offsetof(image_header, min_x));
+static_assert(offsetof(sc_image_header, max_y) == offsetof(image_header, max_y));
+static_assert(offsetof(sc_image_header, min_y) == offsetof(image_header, min_y));
+static_assert(offsetof(sc_image_header, tag) == offsetof(image_header, tag));
+static_assert(offsetof(sc_image_header, stream_bytes_32_39) == offsetof(image_header, stream_bytes_32_39));
+static_assert(offsetof(sc_image_header, zero_72_79) == offsetof(image_header, zero_72_79));
 
 // The fields that describe the bound pattern: its sizes, the marker, the version text and the tag, and
 // the summary of its stitch list (bytes 40-41 and 44-59). The fields that come from a stream stay as they

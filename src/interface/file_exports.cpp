@@ -21,7 +21,8 @@ std::uint16_t merge_drawing(const host_buffers& buffers, int limit) {
 SC_API std::uint16_t SC_CALL fGet_Udat(sc_stitch_record* stitches, sc_correspondence_record* owners,
                                        sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
                                        const char* path) {
-    // Begin only binds the buffers here: the file's blocks replace whatever the host's buffer held.
+    // Begin binds the buffers and rebuilds what they hold; its answer is not used, since the file's blocks
+    // replace them. A file that cannot be read leaves that rebuild behind.
     (void)begin_operation({stitches, owners, blocks, points, header});
     return reload_pattern_file(path);
 }
