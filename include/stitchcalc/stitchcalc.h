@@ -487,7 +487,9 @@ SC_API uint16_t SC_CALL tkx_dxf_kdate_merge(sc_stitch_record* stitches, sc_corre
  * shape, 0xFFFF when it would cut nothing (the stitch is the shape's first own stitch, or no point block
  * follows). block, section_first and split_flag are cleared first, also when the rebuild fails.
  * Answers 0; 0xFFE0 (-32) when no block made the stitch; 0xFFFF (-1) when the shape's section cannot be
- * walked; otherwise the library's internal code of a failed look-up, unmapped.
+ * walked; 0xFFAB (-85) for a stitch of a centred zigzag shape after its first own stitch, since a split there
+ * would first turn the whole zigzag into single stitches (block, section_first, section_start and unit_end
+ * are written, split_flag stays 0); otherwise the library's internal code of a failed look-up, unmapped.
  */
 SC_API uint16_t SC_CALL tkx_stno2kno(sc_stitch_record* stitches, sc_correspondence_record* owners,
                                      sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
@@ -800,10 +802,12 @@ SC_API uint16_t SC_CALL tkx_returnend_make(sc_stitch_record* stitches, sc_corres
  * pattern: across the horizontal axis for operation_mode 11, through the start point for 12, else across the
  * vertical axis. An operation_mode outside 10 to 15 answers 51. The mirror image leaves out code-19 blocks.
  * A mirror across an axis puts an offset or zigzag side on the other side, a turn through the start point does
- * not, and sewing a copy backward swaps it once more: the side changes for the images and forward copies
- * across an axis and for the backward copy through the start point (15), and stays for the image and forward
- * copy through the start point and the backward copies across an axis (13, 14). A trailer of offset width 0
- * keeps its pass count.
+ * not, and sewing a copy backward swaps an offset or a one-sided zigzag (types 0, 1) once more: their side
+ * changes for the images and forward copies across an axis and for the backward copy through the start point
+ * (15), and stays for the image and forward copy through the start point and the backward copies across an
+ * axis (13, 14). A centred zigzag (types 2, 3), which sews a side point on either side, swaps its type for
+ * every mirror across an axis, backward copies included (10, 11, 13, 14), and keeps it through the start point
+ * (12, 15), so that a backward copy lies on the mirror image. A trailer of offset width 0 keeps its pass count.
  */
 SC_API uint16_t SC_CALL tkx_rotate(sc_stitch_record* stitches, sc_correspondence_record* owners,
                                    sc_block_record* blocks, sc_point* points, sc_pattern_header* header);

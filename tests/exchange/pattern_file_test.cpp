@@ -170,9 +170,9 @@ TEST(FGetUdat, AFileThatCannotBeReadOrRebuiltAnswersItsCodeAndStaysUnwritten) {
 
 TEST(FGetUdat, AnImageOfAStreamSavedAsAFileReadsBackAsTheSamePattern) {
     // A big-endian stream, from record 1 after its 64-byte header: a feed of (20, -10), a line of (90, 0) at pitch 30,
-    // code 29 with value 2, a feed of (0, 40), a single stitch of (5, 5) and the end record. Its image needs room for
-    // 720080 bytes.
-    std::vector<std::uint8_t> stream(720080);
+    // code 29 with value 2, a feed of (0, 40), a single stitch of (5, 5) and the end record. Its buffer is the size
+    // of the largest image.
+    std::vector<std::uint8_t> stream(SC_IMAGE_CAPACITY);
     const std::uint8_t records[][8] = {
         {0x88, 0, 0, 120, 0x00, 20, 0xFF, 0xF6}, {0xC8, 0, 0, 30, 0x00, 90, 0, 0}, {1, 29, 2},
         {0x88, 0, 0, 120, 0, 0, 0x00, 40},       {0xC4, 0, 0, 0, 0, 5, 0, 5},      {1, 31},

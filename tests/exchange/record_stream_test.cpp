@@ -26,7 +26,7 @@ using record = std::array<std::uint8_t, 8>;
 using export_fn = std::uint16_t SC_CALL(sc_stitch_record*, sc_correspondence_record*, sc_block_record*, sc_point*,
                                         sc_pattern_header*, std::uint8_t*, std::uint32_t*);
 
-constexpr std::size_t image_bytes = 720080;
+constexpr std::size_t image_bytes = SC_IMAGE_CAPACITY;
 constexpr std::uint8_t level_change = 0x2A;
 
 enum class order { big, little };

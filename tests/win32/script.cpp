@@ -163,7 +163,7 @@ void report_bytes(const char* step, std::uint16_t result, const void* data, std:
 // last; the buffer has room for the image written over it.
 struct stream {
     bool big_endian;
-    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(720080);
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(SC_IMAGE_CAPACITY);
     std::size_t at = 72;
 
     explicit stream(bool be) : big_endian(be) {
