@@ -148,9 +148,9 @@ struct round_fit {
     }
 };
 
-// The candidates of a pass turn their steps at most this many times in all, so that a finely divided
-// curve of many passes stays cheap; the plain shifted points are always tried.
-constexpr int round_fit_step_budget = 1 << 17;
+// The candidates of a pass with the section's number of steps turn them at most this many times in all, so
+// that a finely divided curve of many passes stays cheap.
+constexpr int round_fit_step_budget = 1 << 14;
 constexpr double full_circle = 6.283185307179586;
 
 // The three points of a pass (the shifted start and end, candidates a and b for the others; b is the end of
@@ -161,10 +161,17 @@ three_points sewing_order(arc_kind kind, pass_direction direction, vec p1, vec a
     return {{}, a - b, p1 - b};
 }
 
-// How close the plain curve through the candidates comes to the section's `count` needle points.
-round_fit fit_of(arc_kind kind, pass_direction direction, vec p1, vec a, vec b, std::int16_t count, double pitch) {
-    const auto steps = compute_arc_steps(kind, sewing_order(kind, direction, p1, a, b), pitch);
+// How close the plain curve through the candidates comes to the section's `count` needle points. Only a
+// curve of as many steps is turned step by step, while `budget` lasts.
+round_fit fit_of(arc_kind kind, pass_direction direction, vec p1, vec a, vec b, std::int16_t count, double pitch,
+                 int& budget) {
     round_fit fit;
+    const three_points order = sewing_order(kind, direction, p1, a, b);
+    if (circle_and_direction(order, pitch) != ok) return fit;
+    const auto angle = arc_step_angle(kind, order, pitch);
+    if (!angle || angle->n != count || budget < count) return fit;
+    budget -= count;
+    const auto steps = compute_arc_steps(kind, order, pitch);
     if (!steps || *steps != count) return fit;
     fit.other_count = false;
     vec needle;
@@ -227,12 +234,11 @@ void fit_round_pass(arc_kind kind, pass_direction direction, bool zigzag, double
     const vec p1 = shifted.p1;
     vec best_a = shifted.p2;
     vec best_b = shifted.p3;
-    round_fit best = fit_of(kind, direction, p1, best_a, best_b, count, pitch);
-    int budget = round_fit_step_budget - count;
+    int budget = round_fit_step_budget;
+    round_fit best = fit_of(kind, direction, p1, best_a, best_b, count, pitch, budget);
     const auto try_points = [&](vec a, vec b) {
-        if (best.exact() || budget < count) return;
-        budget -= count;
-        const round_fit fit = fit_of(kind, direction, p1, a, b, count, pitch);
+        if (best.exact()) return;
+        const round_fit fit = fit_of(kind, direction, p1, a, b, count, pitch, budget);
         if (fit < best) {
             best = fit;
             best_a = a;
