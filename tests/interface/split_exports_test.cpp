@@ -1,14 +1,18 @@
 // The splitting exports as a host calls them: where the split blocks stand afterwards, and a failure, in
 // the split or in the end stage, that leaves the pattern exactly as the host passed it.
 #include "interface/buffer_snapshot.hpp"
+#include "store/vec.hpp"
 #include "support/pattern.hpp"
 
 #include <stitchcalc/stitchcalc.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace sc {
 namespace {
@@ -164,6 +168,55 @@ TEST(TkxSplitMultiple, AFailedRewriteOrEndStageLeavesThePatternAsPassed) {
         const test::buffer_snapshot before = test::snapshot_of(r.p);
         EXPECT_EQ(r.p.call(tkx_split_multiple), r.answer);
         EXPECT_EQ(test::difference(before, test::snapshot_of(r.p)), "");
+    }
+}
+
+// Where the needle stands after each record.
+std::vector<vec> needle_points(pattern& p) {
+    std::vector<vec> out;
+    vec at;
+    for (int n = 0; n < p.stitch_count(); ++n) {
+        at += vec{p.stitch_at(n).dx, p.stitch_at(n).dy};
+        out.push_back(at);
+    }
+    return out;
+}
+
+TEST(TkxSplitMultiple, ArcAndCircleSectionsSewTheirPassesAsBefore) {
+    // A later pass of an arc or circle is sewn about the first pass's centre. Its plain blocks must sew as
+    // many stitches, each needle point where it was or, where the pass's own frame truncates a coordinate
+    // the other way, one unit beside it: a split looks its stitch up again by number.
+    using test::back_and_forth;
+    struct row {
+        const char* what{};
+        pattern p;
+        const char* chain{};
+    };
+    const auto circle = [](auto section) {
+        return std::move(pattern{}.feed(15, 141).circle({207, 42}, {110, 114}, pitch(21), section).end());
+    };
+    row rows[] = {
+        {"a circle, two passes in one direction", circle(multiple(2, 15)), "feed d d 2 feed d d end"},
+        {"back and forth", circle(back_and_forth(2, 15)), "feed d d 2 feed d d end"},
+        {"offset", circle(offset(15)), "feed d d end"},
+        {"five passes, 12 to the left", circle(back_and_forth(5, -12)), nullptr},
+        {"an arc, back and forth",
+         pattern{}.feed(30, 60).arc({-70, -132}, {34, -30}, pitch(26), back_and_forth(2, -17)).end(),
+         "feed c c 2 feed c c end"},
+    };
+    for (row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::vector<vec> compact = needle_points(r.p);
+        ASSERT_EQ(r.p.call(tkx_split_multiple), 0);
+        if (r.chain) {
+            EXPECT_EQ(r.p.chain(), r.chain);
+        }
+        const std::vector<vec> expanded = needle_points(r.p);
+        EXPECT_EQ(expanded.size(), compact.size());
+        for (std::size_t n = 0; n < std::min(compact.size(), expanded.size()); ++n) {
+            const vec off = expanded[n] - compact[n];
+            EXPECT_LE(std::max(std::abs(off.x), std::abs(off.y)), 1) << "record " << n;
+        }
     }
 }
 
