@@ -702,7 +702,10 @@ SC_API uint16_t SC_CALL tbmblikot(sc_stitch_record* stitches, sc_correspondence_
  * or end stage, with the blocks, the stitch list, the correspondence table and the header as the rebuild
  * made them (the cursor written) and neither output written.
  * tkx_split_multiple: rewrites every multiple-sewing and offset section into plain shapes, one per pass,
- * that sew the same stitches, and ends as an editing export does. Answers 0; the end stage's code; or, when
+ * that sew the same stitches, and ends as an editing export does. A later pass of an arc or circle is sewn
+ * about the first pass's centre, which three whole points cannot hold: its plain blocks take the whole points
+ * whose own curve comes closest, so that a circle pass sews as many stitches, each needle point within a
+ * unit or two of where it was, and an arc pass nearly always does. Answers 0; the end stage's code; or, when
  * a section cannot be rewritten, the library's internal code as a 16-bit value. On failure the pattern is as
  * the call's rebuild made it.
  */
