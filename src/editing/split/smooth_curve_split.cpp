@@ -283,12 +283,13 @@ result<block_no> curve_cut::remake_run(int first, int last, std::uint8_t attribu
     if ((last - first + 1) / group() > 1) return split_run_into_thirds(first, last, attribute, position, owner);
 
     // One group, or a part shorter than one: a point where the curve goes on, else single stitches, which
-    // sew exactly what the records did. A zigzag's stitches after the cut stay a curve all the same: the
-    // seam may fall between the two stitches of a pair, and the zigzag that goes on from there must begin
-    // where a pair ends, which only a point moved onto the seam gives it.
+    // sew exactly what the records did. After the cut, a zigzag's odd stitch stays a curve all the same:
+    // the part then ends between the two stitches of a pair, and the zigzag that goes on from there must
+    // begin where a pair ends, which only a point moved onto the seam gives it.
     const auto at = read_block(position);
     if (!at) return at.error();
-    if (is_curve_point(*at) || (zigzag_ && which == piece::after_cut)) {
+    const bool ends_inside_pair = zigzag_ && (last - first + 1) % 2 != 0;
+    if (is_curve_point(*at) || (ends_inside_pair && which == piece::after_cut)) {
         const auto move = sum_moves_in_range(first, last);
         if (!move) return move.error();
         TRY(give_records(first, last, owner));

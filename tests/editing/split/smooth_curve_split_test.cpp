@@ -255,6 +255,28 @@ TEST(SmoothCurveSplit, StitchesCutOffBeforeTheFirstPointLeadToANewPointThatOwnsW
     expect_cuts_keep_promise(original, {2, 4});
 }
 
+TEST(SmoothCurveSplit, AZigzagPairLeftBetweenTheCutAndTheSeamBecomesSingleStitches) {
+    // Records 1-6 lie before the first point (60, 0) and belong to the feed. A cut at 4, at the other parity,
+    // makes 3 and 4 single stitches; 1 and 2 have no curve point before them, and 5 and 6 are one whole
+    // pair: single stitches too. A new zigzag point carries the curve on from where 6 ends to (60, 0).
+    pattern p = pattern{}.feed(50, 0).smooth_curve({{60, 0}, {40, 40}, {0, 60}}, pitch(20), zigzag(0, 10, 20)).end();
+    ASSERT_EQ(p.owner_at(6).owner, 1);
+    ASSERT_NE(p.owner_at(7).owner, 1);
+    const std::vector<sewn_record> before = records_of(p);
+    vec to_point{60, 0};
+    for (int k = 1; k <= 6; ++k) to_point -= before[static_cast<std::size_t>(k)].move;
+
+    ASSERT_EQ(run_edit(p, [] { return code_of(split_at_stitch(4)); }), ok);
+    ASSERT_EQ(p.chain(), "feed a a a a a a e e e t end");
+    for (int k = 1; k <= 6; ++k) {
+        const sc_movement_fields& single = p.block_at(k + 1).body.movement;
+        EXPECT_EQ((vec{single.dx, single.dy}), before[static_cast<std::size_t>(k)].move) << "record " << k;
+    }
+    const sc_block_record& point = p.block_at(8);
+    EXPECT_EQ(point.head & SC_BLOCK_ZIGZAG, SC_BLOCK_ZIGZAG);
+    EXPECT_EQ((vec{point.body.movement.dx, point.body.movement.dy}), to_point);
+}
+
 TEST(SmoothCurveSplit, APieceOfMoreThanThreeHundredPointsFails) {
     // 299 short points of a gentle wave and a long last segment: a cut inside that segment leaves the 299
     // points in front of it and up to three new ones.
