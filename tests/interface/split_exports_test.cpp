@@ -21,6 +21,8 @@ using test::multiple;
 using test::offset;
 using test::pattern;
 using test::pitch;
+using test::speed;
+using test::zigzag;
 
 constexpr std::int16_t unset = -99;
 
@@ -89,6 +91,68 @@ TEST(TkxSttendBun, RefusedRangesChangeNothing) {
         EXPECT_EQ(c.first, unset);
         EXPECT_EQ(p.header().cursor, r.start);
     }
+}
+
+// The single stitches of the pattern's blocks, in buffer order, which the end stage made chain order.
+std::vector<sc_movement_fields> single_stitches(pattern& p) {
+    std::vector<sc_movement_fields> singles;
+    for (int i = 1; i < p.block_count(); ++i) {
+        const sc_block_record& b = p.block_at(i);
+        if ((b.head & SC_BLOCK_STITCH) != 0 && (b.head & SC_BLOCK_KIND_MASK) == SC_KIND_SINGLE_STITCH)
+            singles.push_back(b.body.movement);
+    }
+    return singles;
+}
+
+TEST(TkxSttendBun, TheTwoSingleStitchesOfAZigzagCutKeepTheirShapesPitchAndSpeed) {
+    // A one-sided zigzag shape cut at a stitch of the other parity: stitches n - 1 and n become two single
+    // stitches between the pieces, sewn as the shape was, so they carry its pitch and speed.
+    struct row {
+        const char* what;
+        pattern p;
+        std::int16_t n;
+        std::uint8_t pitch;
+    };
+    row rows[] = {
+        {"line", pattern{}.feed(50, 0).line(100, 0, pitch(25), zigzag(0, 10, 20), speed(0x20)).end(), 6, 25},
+        {"arc", pattern{}.feed(50, 0).arc({40, 40}, {40, -40}, pitch(16), zigzag(1, 8, 16), speed(0x20)).end(), 8, 16},
+        {"polyline",
+         pattern{}.feed(50, 0).polyline({{60, 0}, {40, 40}, {0, 60}}, pitch(20), zigzag(0, 10, 20), speed(0x20)).end(),
+         8, 20},
+        {"even-pitch curve",
+         pattern{}
+             .feed(50, 0)
+             .even_curve({{60, 0}, {40, 40}, {0, 60}}, pitch(22), zigzag(0, 10, 20), speed(0x20))
+             .end(),
+         8, 22},
+        {"smooth curve",
+         pattern{}
+             .feed(50, 0)
+             .smooth_curve({{60, 0}, {40, 40}, {0, 60}}, pitch(18), zigzag(0, 10, 20), speed(0x20))
+             .end(),
+         8, 18},
+    };
+    for (row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(split_range(r.p, r.n, r.n).answer, 0);
+        const std::vector<sc_movement_fields> singles = single_stitches(r.p);
+        ASSERT_EQ(singles.size(), 2U) << r.p.chain();
+        for (const sc_movement_fields& s : singles) {
+            EXPECT_EQ(s.pitch, r.pitch);
+            EXPECT_EQ(s.speed, 0x20);
+        }
+    }
+}
+
+TEST(TkxSttendBun, TheSingleStitchesOfAZigzagCutMergeIntoACurve) {
+    // Records 1-8 alternate (10, -10) and (10, 10); cut at 6, the line keeps 1-4 (a block of (40, 0)), 5 and 6
+    // become single stitches, 7 and 8 the rest (20, 0). Only the two single stitches are no longer than 15:
+    // the merge makes them a curve of two points, sewn at the line's pitch.
+    auto p = pattern{}.feed(50, 0).line(80, 0, pitch(25), zigzag(0, 10, 20)).end();
+    ASSERT_EQ(split_range(p, 6, 6).answer, 0);
+    ASSERT_EQ(p.chain(), "feed b t a a b t end");
+    EXPECT_EQ(p.call(tkx_kdate_merge, std::int16_t{15}), 0);
+    EXPECT_EQ(p.chain(), "feed b t e e b t end");
 }
 
 // A line after a feed, then `filler` blocks that sew nothing, then the end block: the block buffer keeps

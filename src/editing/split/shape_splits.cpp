@@ -62,6 +62,19 @@ result<block_record> encode_point(const decoded_block& shape, vec move, std::uin
     return r;
 }
 
+constexpr std::uint8_t low_byte(int v) { return static_cast<std::uint8_t>(v & 0xFF); }
+
+// A point block put together from the template's head fields, speed, pitch and attributes, without the
+// block encoder: a single stitch that a cut makes of a zigzag pair keeps its shape's pitch in byte 3, where
+// the encoder writes 0, so that a later merge into a curve still has a pitch to sew it at.
+block_record assemble_point(const decoded_block& shape, vec move, std::uint8_t attribute) {
+    if (!sews(shape)) return feed_block(move.x, move.y);
+    const movement_head bytes =
+        compose_movement_head(head::stitch, shape.kind, shape.section, shape.joined, shape.zigzag, attribute);
+    return assemble_movement_block(bytes, low_byte(shape.speed), low_byte(shape.pitch), move.x, move.y,
+                                   pack_quality(shape.quality));
+}
+
 block_no remembered(std::uint8_t sub) {
     const auto b = memo_get(memo_table::after_shape, sub);
     return b ? *b : no_block;
@@ -321,9 +334,7 @@ result<block_no> segment_owner_of(block_no b, int start, int k, vec k_start) {
 
 result<block_no> emit_point_block(decoded_block shape, vec move, std::uint8_t attribute, block_no& position,
                                   bool with_trailer_copy) {
-    const auto record = encode_point(shape, move, attribute);
-    if (!record) return record.error();
-    const auto made = append_block_after(position, *record);
+    const auto made = append_block_after(position, assemble_point(shape, move, attribute));
     if (!made) return made;
     position = *made;
     if (attribute != point_attribute::last) return made;

@@ -40,8 +40,9 @@ namespace sc {
 // answered instead.
 [[nodiscard]] result<block_no> rebuild_as_single_stitches(int first, int last, block_no& position);
 
-// Records k and k + 1 as two single stitches appended after `position`, with the template's speed and
-// attributes. Record k is given `owner`, record k + 1 the first new block.
+// Records k and k + 1 as two single stitches appended after `position`, with the template's speed, pitch
+// and attributes: the pitch stays in byte 3 of a single stitch that a cut makes. Record k is given `owner`,
+// record k + 1 the first new block.
 struct single_stitch_pair {
     block_no first = no_block;  // the block of record k
     block_no second = no_block; // the block of record k + 1

@@ -139,17 +139,36 @@ status merge_into_previous(block_no b, vec b_move) {
     return ok;
 }
 
-// Merges the points around p, a curve point that owns records h .. e beginning with the split stitch, into
-// one: p, the points without records just before it, and the point after it. The new point stands on the
-// last one's point with its attribute, and keeps the first one's speed, pitch and attributes, which are
-// the curve's when the run begins it. Records h .. e then lie inside the segment before it and pass to the
-// block before the merged run, and the records of the point after p to the new point.
-status merge_curve_point_run(block_no p) {
+// The records from k on that share record k's owner; an empty range when k lies beyond the list.
+stitch_range owner_run_from(int k) {
+    const int count = stitch_count_in_table();
+    if (k >= count) return {k, k - 1};
+    const block_no owner = owner_record_at(k).owner;
+    int last = k;
+    while (last + 1 < count && owner_record_at(last + 1).owner == owner) ++last;
+    return {k, last};
+}
+
+// How far back the merge around a split stitch reaches: over every point without records just before p,
+// or only up to a corner. A cut at the first stitch of p's run merges over them all. A cut a stitch (pair)
+// into the run of a spline piece's first point keeps the corner before that point: merged, the corner
+// would lie inside the first piece, whose spline then rounds it off.
+enum class merge_reach : std::uint8_t { over_corners, up_to_a_corner };
+
+// Merges the points around p, a curve point that owns records h .. e near the split stitch, into one: p,
+// the points without records just before it (as far as `reach` lets it), and the point after it. The new
+// point stands on the last one's point with its attribute, and keeps the first one's speed, pitch and
+// attributes, which are the curve's when the run begins it. Records h .. e then lie inside the segment
+// before it and pass to the block before the merged run; the run of records after e begins on the new
+// point's segment and passes to it, also when the point after p owned none of it, so that the new point
+// is where a cut at e + 1 finds the seam.
+status merge_curve_point_run(block_no p, merge_reach reach) {
     const auto pd = read_block(p);
     if (!pd) return pd.error();
     if (!continues_curve(*pd)) return ok;
     const auto run = find_owner_range(p);
     if (!run) return err_chain_broken;
+    const stitch_range following = owner_run_from(run->last + 1);
 
     block_no first = p;
     for (int steps = 0; steps < walk_limit; ++steps) {
@@ -158,6 +177,7 @@ status merge_curve_point_run(block_no p) {
         const auto bd = read_block(*before);
         if (!bd) return bd.error();
         if (!continues_curve(*bd) || owns_records(*before)) break;
+        if (reach == merge_reach::up_to_a_corner && bd->attribute == point_attribute::corner) break;
         first = *before;
     }
     const auto before = step_back(first);
@@ -191,7 +211,7 @@ status merge_curve_point_run(block_no p) {
     const auto merged = insert_block_after(record, *before);
     if (!merged) return merged.error();
     reassign_owner(*after_p, *merged);
-    return ok;
+    return give_records(following.first, following.last, *merged);
 }
 
 // Whether curve point p, one of the shape whose first point is b, is the first point of a spline piece: the
@@ -283,12 +303,13 @@ result<block_no> curve_cut::remake_run(int first, int last, std::uint8_t attribu
     if ((last - first + 1) / group() > 1) return split_run_into_thirds(first, last, attribute, position, owner);
 
     // One group, or a part shorter than one: a point where the curve goes on, else single stitches, which
-    // sew exactly what the records did. A zigzag's stitches after the cut stay a curve all the same: the
-    // seam may fall between the two stitches of a pair, and the zigzag that goes on from there must begin
-    // where a pair ends, which only a point moved onto the seam gives it.
+    // sew exactly what the records did. After the cut, a zigzag's odd stitch stays a curve all the same:
+    // the part then ends between the two stitches of a pair, and the zigzag that goes on from there must
+    // begin where a pair ends, which only a point moved onto the seam gives it.
     const auto at = read_block(position);
     if (!at) return at.error();
-    if (is_curve_point(*at) || (zigzag_ && which == piece::after_cut)) {
+    const bool ends_inside_pair = zigzag_ && (last - first + 1) % 2 != 0;
+    if (is_curve_point(*at) || (ends_inside_pair && which == piece::after_cut)) {
         const auto move = sum_moves_in_range(first, last);
         if (!move) return move.error();
         TRY(give_records(first, last, owner));
@@ -523,11 +544,10 @@ result<cut_place> find_cut_place(bool zigzag, block_no b, int n) {
     const int before_cut = (place.different_parity ? n - 1 : n) - run->first;
     const auto starts_piece = begins_spline_piece(run->own, b);
     if (!starts_piece) return starts_piece.error();
-    if (run->first != n && !(place.different_parity && run->first == n - 1) &&
-        !(*starts_piece && before_cut <= (zigzag ? 2 : 1)))
-        return place;
+    const bool begins_run = run->first == n || (place.different_parity && run->first == n - 1);
+    if (!begins_run && !(*starts_piece && before_cut <= (zigzag ? 2 : 1))) return place;
 
-    TRY(merge_curve_point_run(run->own));
+    TRY(merge_curve_point_run(run->own, begins_run ? merge_reach::over_corners : merge_reach::up_to_a_corner));
     const auto again = find_block_of_stitch(n);
     if (!again) return err_not_found;
     place.b = *again;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,93 @@ TEST(SmoothCurveSplit, StitchesCutOffBeforeTheFirstPointLeadToANewPointThatOwnsW
     EXPECT_EQ(new_point_move, to_point);
     EXPECT_EQ(owner_of_3, new_point);
     expect_cuts_keep_promise(original, {2, 4});
+}
+
+// Where the splines of the curves in the block buffer end: the places of the points with attribute 0 (a
+// shape's last point) or 2 (a corner), in buffer order, which the end stage made chain order.
+struct spline_end {
+    vec place;
+    int attribute;
+    friend bool operator==(const spline_end&, const spline_end&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const spline_end& e) {
+        return out << e.place.x << "," << e.place.y << " (" << e.attribute << ")";
+    }
+};
+std::vector<spline_end> spline_ends(pattern& p) {
+    std::vector<spline_end> ends;
+    vec place;
+    for (int i = 1; i < p.block_count(); ++i) {
+        const sc_block_record& b = p.block_at(i);
+        if ((b.head & SC_BLOCK_MOVEMENT) == 0) continue;
+        place += vec{b.body.movement.dx, b.body.movement.dy};
+        const int attribute = b.code & SC_MOVE_ATTRIBUTE_MASK;
+        if ((b.head & SC_BLOCK_KIND_MASK) == SC_KIND_SMOOTH_CURVE && attribute != 1) ends.push_back({place, attribute});
+    }
+    return ends;
+}
+
+TEST(SmoothCurveSplit, CornersThatOwnNoStitchesStayWhereTheCutIsNear) {
+    // The curve runs straight to the corner C1 at (170, 0), a short step on, to the corner C2 at (234, 34),
+    // a short step on and to its end at (278, 78). Each short step is shorter than a stitch: the corners own
+    // no stitches, and the stitches 7 .. 10 from C1 to C2 belong to the point after C1. Cut at 7 (on C1) or
+    // at 8 (one stitch past C1), the first piece ends where the cut stitch begins, and both corners stay
+    // corners, so that the stitches after C2 are sewn as before.
+    const auto curve = [] {
+        return pattern{}
+            .feed(50, 0)
+            .smooth_curve({{60, 0}, {60, 0, corner}, {4, 4}, {60, 30, corner}, {4, 4}, {40, 40}}, pitch(20))
+            .feed(30, 0)
+            .end();
+    };
+    const vec c1{170, 0};
+    const vec c2{234, 34};
+    const vec end{278, 78};
+    pattern original = curve();
+    ASSERT_EQ(original.owner_at(7).owner, 4) << original.owners();
+    ASSERT_EQ(original.owner_at(10).owner, 4);
+    ASSERT_EQ(original.owner_at(11).owner, 6);
+    const std::vector<sewn_record> before = records_of(original);
+    const std::vector<vec> needle = needle_points(before);                // needle[k + 1]: where record k ends
+    const auto from_c2 = static_cast<std::ptrdiff_t>(before.size()) - 11; // records 11 on
+
+    const struct {
+        int n;
+        std::vector<spline_end> ends;
+    } rows[] = {
+        {7, {{c1, 0}, {c2, 2}, {end, 0}}},
+        {8, {{c1, 2}, {needle[8], 0}, {c2, 2}, {end, 0}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE("cut at " + std::to_string(r.n));
+        pattern p = curve();
+        ASSERT_EQ(run_edit(p, [&] { return code_of(split_at_stitch(r.n)); }), ok);
+        EXPECT_EQ(spline_ends(p), r.ends) << p.chain();
+        const std::vector<sewn_record> after = records_of(p);
+        ASSERT_GE(static_cast<std::ptrdiff_t>(after.size()), from_c2);
+        EXPECT_TRUE(std::equal(before.end() - from_c2, before.end(), after.end() - from_c2)) << p.sewn();
+    }
+}
+
+TEST(SmoothCurveSplit, AZigzagPairLeftBetweenTheCutAndTheSeamBecomesSingleStitches) {
+    // Records 1-6 lie before the first point (60, 0) and belong to the feed. A cut at 4, at the other parity,
+    // makes 3 and 4 single stitches; 1 and 2 have no curve point before them, and 5 and 6 are one whole
+    // pair: single stitches too. A new zigzag point carries the curve on from where 6 ends to (60, 0).
+    pattern p = pattern{}.feed(50, 0).smooth_curve({{60, 0}, {40, 40}, {0, 60}}, pitch(20), zigzag(0, 10, 20)).end();
+    ASSERT_EQ(p.owner_at(6).owner, 1);
+    ASSERT_NE(p.owner_at(7).owner, 1);
+    const std::vector<sewn_record> before = records_of(p);
+    vec to_point{60, 0};
+    for (int k = 1; k <= 6; ++k) to_point -= before[static_cast<std::size_t>(k)].move;
+
+    ASSERT_EQ(run_edit(p, [] { return code_of(split_at_stitch(4)); }), ok);
+    ASSERT_EQ(p.chain(), "feed a a a a a a e e e t end");
+    for (int k = 1; k <= 6; ++k) {
+        const sc_movement_fields& single = p.block_at(k + 1).body.movement;
+        EXPECT_EQ((vec{single.dx, single.dy}), before[static_cast<std::size_t>(k)].move) << "record " << k;
+    }
+    const sc_block_record& point = p.block_at(8);
+    EXPECT_EQ(point.head & SC_BLOCK_ZIGZAG, SC_BLOCK_ZIGZAG);
+    EXPECT_EQ((vec{point.body.movement.dx, point.body.movement.dy}), to_point);
 }
 
 TEST(SmoothCurveSplit, APieceOfMoreThanThreeHundredPointsFails) {
