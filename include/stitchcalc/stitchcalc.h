@@ -487,9 +487,10 @@ SC_API uint16_t SC_CALL tkx_dxf_kdate_merge(sc_stitch_record* stitches, sc_corre
  * shape, 0xFFFF when it would cut nothing (the stitch is the shape's first own stitch, or no point block
  * follows). block, section_first and split_flag are cleared first, also when the rebuild fails.
  * Answers 0; 0xFFE0 (-32) when no block made the stitch; 0xFFFF (-1) when the shape's section cannot be
- * walked; 0xFFAB (-85) for a stitch of a centred zigzag shape after its first own stitch, since a split there
- * would first turn the whole zigzag into single stitches (block, section_first, section_start and unit_end
- * are written, split_flag stays 0); otherwise the library's internal code of a failed look-up, unmapped.
+ * walked; 0xFFAB (-85) for a stitch of a centred zigzag shape past its first own stitch and outside its
+ * back-tacks, since a split there would first turn the whole zigzag into single stitches (block, section_first,
+ * section_start and unit_end are written, split_flag stays 0); otherwise the library's internal code of a failed
+ * look-up, unmapped.
  */
 SC_API uint16_t SC_CALL tkx_stno2kno(sc_stitch_record* stitches, sc_correspondence_record* owners,
                                      sc_block_record* blocks, sc_point* points, sc_pattern_header* header,

@@ -53,7 +53,7 @@ result<vec> mirror_point_reversed(vec p, std::uint16_t mode) { return mirror_com
 // copy starts on the other side already: only the mirror itself turns it.
 struct side_turns {
     bool offset_and_one_sided;
-    bool centred;
+    bool centred; // also: the mirror crosses an axis
 };
 
 side_turns trailer_turns(std::uint16_t mode, copy_order order) {
@@ -62,17 +62,17 @@ side_turns trailer_turns(std::uint16_t mode, copy_order order) {
 }
 
 // The trailer on the other side where `turns` says: the offset negated (its pass count stays, whatever the
-// width), the zigzag types swapped 0 <-> 1 and 2 <-> 3 when the trailer has a zigzag; a zigzag of no width
-// and no pitch keeps no type.
+// width), the zigzag types swapped 0 <-> 1 and 2 <-> 3 when the trailer has a zigzag. A mirror across an axis
+// rewrites the trailer, in which a zigzag of no width and no pitch keeps no type.
 void mirror_trailer_block(block_record& r, side_turns turns) {
     sc_trailer_fields& t = r.body.trailer;
     const bool has_zigzag = t.zigzag_width != 0 || t.zigzag_pitch != 0;
     const bool centred = is_centred_zigzag(t.zigzag_type);
-    if (turns.offset_and_one_sided) {
-        t.offset_width = static_cast<std::int16_t>(-t.offset_width);
-        if (!has_zigzag) t.zigzag_type = 0;
+    if (turns.offset_and_one_sided) t.offset_width = static_cast<std::int16_t>(-t.offset_width);
+    if (!has_zigzag) {
+        if (turns.centred) t.zigzag_type = 0;
+        return;
     }
-    if (!has_zigzag) return;
     const bool one_sided = t.zigzag_type <= 1;
     if ((one_sided && turns.offset_and_one_sided) || (centred && turns.centred))
         t.zigzag_type = static_cast<std::uint8_t>(t.zigzag_type ^ 1);

@@ -130,6 +130,7 @@ TEST(Mirror, TrailersChangeSideWhereTheMirrorTurnsTravel) {
         int type_before;
         int width;
         int type;
+        bool empty_zigzag = false; // the trailer holds a zigzag type but no zigzag width or pitch
     };
     const row rows[] = {
         {mirror_mode::across_horizontal, copy_order::forward, 2, -30, 3},
@@ -138,10 +139,19 @@ TEST(Mirror, TrailersChangeSideWhereTheMirrorTurnsTravel) {
         {mirror_mode::copy_through_start, copy_order::backward, 2, -30, 2},
         {mirror_mode::copy_across_horizontal, copy_order::backward, 0, 30, 0},
         {mirror_mode::copy_through_start, copy_order::backward, 0, -30, 1},
+        // A mirror across an axis rewrites the trailer, and an empty zigzag part keeps no type; through the
+        // start point the type stays.
+        {mirror_mode::copy_across_horizontal, copy_order::backward, 2, 30, 0, true},
+        {mirror_mode::copy_through_start, copy_order::backward, 2, -30, 2, true},
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.mode << " type " << r.type_before);
-        auto p = pattern{}.line(100, 0, pitch(25), offset(30), zigzag(r.type_before, 10, 20)).end();
+        SCOPED_TRACE(testing::Message() << r.mode << " type " << r.type_before << (r.empty_zigzag ? " empty" : ""));
+        auto p = r.empty_zigzag ? pattern{}.line(100, 0, pitch(25), offset(30)).end()
+                                : pattern{}.line(100, 0, pitch(25), offset(30), zigzag(r.type_before, 10, 20)).end();
+        if (r.empty_zigzag) {
+            ASSERT_EQ(p.chain(), "b t end");
+            p.block_at(2).body.trailer.zigzag_type = static_cast<std::uint8_t>(r.type_before);
+        }
         ASSERT_EQ(run(p, r.mode, r.order), ok);
         const std::string chain = p.chain();
         const std::size_t last = chain.rfind('t');
