@@ -1,13 +1,16 @@
-// What the calls cost on large patterns, as ratios measured in the same run on the same machine, so that the
-// figures do not depend on the machine's speed:
+// What the calls cost on large patterns, as ratios of times measured in the same run:
 //   - a rebuild (td_qq2qu_Making) of 19,000 blocks, in copies of the five host buffers;
 //   - each query and each edit over a whole pattern of 9,600 blocks, in rebuilds of that pattern;
 //   - the growth of each from 1,200 to 9,600 blocks.
 // Every pattern is of one-stitch line blocks, with a code 2 and a feed after every 50th. An edit works on a fresh
 // copy of the pattern in every iteration; the copy is not timed.
+// A ratio takes out the machine's speed, not its make: a copy leans on the memory and the caches, a rebuild on
+// the processor, and other work on the machine disturbs each differently, so the figures differ between
+// machines and between runs.
 #include "support/pattern.hpp"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -334,6 +337,9 @@ benchmark::internal::Benchmark* register_repeated(const std::string& name, Args&
 // Keeps the time per iteration of each benchmark, and its failures, for the table at the end.
 class ratio_reporter : public benchmark::ConsoleReporter {
   public:
+    // Colours on a terminal only, so that a report sent to a file or a pipe is plain text.
+    ratio_reporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred)
