@@ -4,7 +4,6 @@
 #include "frame/operation_frame.hpp"
 #include "frame/rebuild.hpp"
 #include "frame/rollback.hpp"
-#include "sewing/regeneration.hpp"
 #include "store/block_buffer.hpp"
 #include "store/block_codec.hpp"
 #include "store/codes.hpp"
@@ -81,12 +80,6 @@ status merge_short_stitches(int limit) {
     snapshot_block_buffer();
     snapshot_link_table();
     mark_short_stitch_runs(limit);
-    // The regeneration carries the zigzag type (header word 12) and pitch from shape to shape. A rebuild
-    // starts them from the header's words 12 and 6; begin's rebuild has moved the pitch on, and this one
-    // would leave the type moved on. Started and given back as a rebuild has them, the stitch list made
-    // here is the one the next rebuild makes.
-    const std::int16_t zigzag_type = header().zigzag_type;
-    zigzag_pitch_setting() = static_cast<std::uint16_t>(header().pitch);
     // Every later rebuild closes the nearly closed curves that the runs became; closed now, the stitch list
     // made here is the one those rebuilds make.
     (void)snap_closed_shapes(header().block_count);
@@ -99,7 +92,6 @@ status merge_short_stitches(int limit) {
         restore_link_table();
         (void)restore_stitch_list();
     }
-    header().zigzag_type = zigzag_type;
     return s;
 }
 

@@ -33,7 +33,7 @@ namespace {
 
 std::uint16_t last_shape_type = 0;
 std::uint16_t last_shape_pitch = 0;
-std::uint16_t zigzag_pitch = 0;
+std::uint16_t zigzag_pitch = 0; // the zigzag pitch of the call, from header word 6; regeneration only reads it
 bool edit_open = false;
 // Corner numbers are cleared only after a group that gave any, which keeps a pattern of many short shapes
 // cheap.
@@ -78,6 +78,15 @@ constexpr point_signature signature_of(const block_record& b) {
     return {b.head, static_cast<std::uint8_t>(b.code & ~move_bits::attribute_mask),
             static_cast<std::uint8_t>(b.body.movement.speed), b.body.movement.pitch};
 }
+
+// The zigzag that a zigzag shape without a trailer of its own sews with: that of the last trailer met, and
+// before any trailer the call's own, the pitch that bind took from header word 6 and the type in word 12.
+// Every walk starts again from the call's settings and leaves them as they are, so that each rebuild of one
+// call, and of the next, sews such a shape the same, however many rebuilds came before it.
+struct inherited_zigzag {
+    std::uint16_t type;
+    std::uint16_t pitch;
+};
 
 // The chain position of the walk: the block last taken and the one after it (no_block at the end).
 struct chain_walk {
@@ -208,14 +217,13 @@ void store_point(int k, const block_record& b, bool corner_numbered) {
     return ok;
 }
 
-void take_settings(const block_record& b, group& g) {
+void take_settings(const block_record& b, group& g, inherited_zigzag& zigzag) {
     shape_request& s = g.shape;
     switch (subcode_of(b)) {
     case subcode::trailer: {
         const auto& t = b.body.trailer;
         if ((s.shape_flags & shape_flag::zigzag) != 0) {
-            header().zigzag_type = t.zigzag_type;
-            zigzag_pitch = t.zigzag_pitch;
+            zigzag = {t.zigzag_type, t.zigzag_pitch};
             s.zigzag_width = t.zigzag_width;
         }
         constexpr std::uint16_t passes_modes = shape_flag::multiple | shape_flag::back_and_forth;
@@ -245,7 +253,7 @@ void take_settings(const block_record& b, group& g) {
     }
 }
 
-[[nodiscard]] status take_block(chain_walk& w, group& g) {
+[[nodiscard]] status take_block(chain_walk& w, group& g, inherited_zigzag& zigzag) {
     const block_record& b = block_at(w.at); // every block number the walk reaches is a slot
     g.start_backtack_last = false;
     if (is_movement(b)) return take_shape(w, b, g);
@@ -254,7 +262,7 @@ void take_settings(const block_record& b, group& g) {
         g.held_back = true;
         return write_function_code(w.at, b);
     }
-    take_settings(b, g);
+    take_settings(b, g, zigzag);
     g.start_backtack_last = subcode_of(b) == subcode::start_backtack;
     return ok;
 }
@@ -290,6 +298,7 @@ void reset_shape_work() {
     corners_numbered = false;
     reset_shape_work();
     pending_value() = {};
+    inherited_zigzag zigzag{static_cast<std::uint16_t>(header().zigzag_type), zigzag_pitch};
     chain_walk w{get_edit_cursor(), no_block};
     const auto first = link_after(w.at);
     if (!first) return first.error();
@@ -298,13 +307,13 @@ void reset_shape_work() {
         group g;
         do {
             TRY(step(w));
-            TRY(take_block(w, g));
+            TRY(take_block(w, g, zigzag));
         } while (!group_ends(w, g));
         if (!g.held_back) {
             g.shape.type = last_shape_type;
             g.shape.pitch = last_shape_pitch;
-            g.shape.zigzag_pitch = zigzag_pitch;
-            g.shape.zigzag_type = static_cast<std::uint16_t>(header().zigzag_type);
+            g.shape.zigzag_pitch = zigzag.pitch;
+            g.shape.zigzag_type = zigzag.type;
             TRY(sew_group(g));
         }
         reset_shape_work();

@@ -88,8 +88,9 @@ struct shape_request {
 [[nodiscard]] result<vec> scale_point(vec p, std::int16_t sx, std::int16_t sy, vec centre);
 
 // Settings that outlive a shape: the speed bits of the last stitch block, the pitch of the last movement
-// block, and the zigzag pitch (set by bind from the header and by each zigzag trailer). The edit frame
-// saves and restores them.
+// block, and the zigzag pitch of the call, which bind takes from header word 6: with it and header word 12
+// every regeneration starts the zigzag of zigzag shapes that no trailer has set up yet, and changes neither.
+// The edit frame saves and restores them.
 std::uint16_t& shape_type();
 std::uint16_t& shape_pitch();
 std::uint16_t& zigzag_pitch_setting();
