@@ -353,9 +353,9 @@ enum {
  * An export that changes the pattern ends by writing the block buffer back in the order of its blocks
  * (record 0 then reads 16 zero bytes) and by appending an end block {1, 31} when the stitch list does not end
  * with code 31. After such a rewrite the pattern was rebuilt once more, and header words 15, 19, 20, 23 and 24
- * read 2, 1, 0, 0 and 0. That last rebuild sews a zigzag shape that no trailer has set up yet with the zigzag
- * pitch and type where the rebuild before it left them, those of its last trailer, so such a shape can come
- * out otherwise than the rebuild before sewed it (in a pattern ending with code 30, for one).
+ * read 2, 1, 0, 0 and 0. Every rebuild of a call, that last one too, sews a zigzag shape that no trailer
+ * before it has set up with the zigzag pitch and type of header words 6 and 12 as the call found them, and no
+ * rebuild writes word 12, so such a shape comes out the same in every rebuild of a call and in the next call.
  *
  * An edit at a stitch inside a shape first cuts the shape there, so that the stitch begins a block of its
  * own. A piece of a cut arc or circle becomes one arc through its middle, lines where its points lie on no
@@ -705,8 +705,9 @@ SC_API uint16_t SC_CALL tbmblikot(sc_stitch_record* stitches, sc_correspondence_
  * tkx_split_multiple: rewrites every multiple-sewing and offset section into plain shapes, one per pass,
  * that sew the same stitches, and ends as an editing export does. A later pass of an arc or circle is sewn
  * about the first pass's centre, which three whole points cannot hold: its plain blocks take the whole points
- * whose own curve comes closest, so that a circle pass sews as many stitches, each needle point within a
- * unit or two of where it was, and an arc pass nearly always does. Answers 0; the end stage's code; or, when
+ * whose own curve comes closest. A circle pass then sews as many stitches, each needle point within 2 units
+ * of where it was (3 with a zigzag); an arc pass nearly always does too, but a nearly straight or very large
+ * arc can sew a stitch more or less and lie several units off. Answers 0; the end stage's code; or, when
  * a section cannot be rewritten, the library's internal code as a 16-bit value. On failure the pattern is as
  * the call's rebuild made it.
  */

@@ -13,7 +13,6 @@ namespace {
 
 circle_state circle;
 
-constexpr double full_turn = 6.283185307179586;
 // An arc or circle takes fewer than this many whole steps of the angle of its pitch.
 constexpr double step_count_limit = 4096.0;
 

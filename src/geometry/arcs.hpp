@@ -18,6 +18,9 @@ namespace sc {
 
 enum class arc_kind : std::uint8_t { arc, circle };
 
+// A whole turn, in radians.
+inline constexpr double full_turn = 6.283185307179586;
+
 struct three_points {
     vec p1;
     vec p2;

@@ -9,7 +9,8 @@
 //
 // (' a copy; Q the pass w aside, reversed when back and forth; R 2w aside; the pending value only once.)
 // An offset section takes its points out and emits the one shifted pass in their place, after a lead-in
-// feed rebuilt from the stitch list or merged into the feed before it.
+// feed rebuilt from the stitch list or merged into the feed before it. The shifted pass of an arc or circle
+// takes the whole points whose own curve sews closest to what the section sews there (fit_round_pass).
 //
 // Every block goes in with insert_block_after or replace_block, so the chain stays whole after each step
 // and a slot that is replaced keeps its bytes for the edit frame's rollback.
@@ -116,160 +117,6 @@ status offset_pass_arc(std::int16_t d, std::int16_t /*n*/) {
     return ok;
 }
 
-// ---- arc and circle passes ------------------------------------------------------------------------------
-//
-// The handlers sew every later pass of an arc or circle on the first pass's circle: its centre kept, the
-// radius taken from the shifted second point, the steps turned about that centre from the shifted start. A
-// plain block only has three points, and regeneration finds the centre anew from them; through the
-// truncated shifted points that centre lies up to several units off, and the curve is often divided into
-// one step more, so that every needle point behind drifts by up to a pitch. The blocks' free points are
-// therefore chosen among the whole points next to the section's circle so that their own curve sews the
-// steps the section sewed: the same number, and needle points as close as whole points bring them. A
-// circle has two free points, an arc only its middle one, since it must end where the pass ends. (Even on
-// the exact centre they may differ by a unit here and there: the section truncates its needle points in
-// the first pass's frame, a plain block in its own, which begins where the pass begins.)
-
-enum class pass_direction : std::uint8_t { forward, reverse };
-
-// The needle points the section sews for the pass in hand, from the pass's start.
-std::array<vec, step_list_capacity> section_needle{};
-
-// How far a candidate's steps are from the section's: a different number of steps is worse than any
-// distance; then the farthest needle point, then how many differ.
-struct round_fit {
-    bool other_count = true;
-    int farthest = 0;
-    int differing = 0;
-    bool exact() const { return !other_count && differing == 0; }
-    friend bool operator<(const round_fit& a, const round_fit& b) {
-        if (a.other_count != b.other_count) return !a.other_count;
-        if (a.farthest != b.farthest) return a.farthest < b.farthest;
-        return a.differing < b.differing;
-    }
-};
-
-// The candidates of a pass with the section's number of steps turn them at most this many times in all, so
-// that a finely divided curve of many passes stays cheap.
-constexpr int round_fit_step_budget = 1 << 14;
-constexpr double full_circle = 6.283185307179586;
-
-// The three points of a pass (the shifted start and end, candidates a and b for the others; b is the end of
-// an arc) in the order a plain block sews them, relative to where it begins.
-three_points sewing_order(arc_kind kind, pass_direction direction, vec p1, vec a, vec b) {
-    if (direction == pass_direction::forward) return {{}, a - p1, b - p1};
-    if (kind == arc_kind::circle) return {{}, b - p1, a - p1};
-    return {{}, a - b, p1 - b};
-}
-
-// How close the plain curve through the candidates comes to the section's `count` needle points. Only a
-// curve of as many steps is turned step by step, while `budget` lasts.
-round_fit fit_of(arc_kind kind, pass_direction direction, vec p1, vec a, vec b, std::int16_t count, double pitch,
-                 int& budget) {
-    round_fit fit;
-    const three_points order = sewing_order(kind, direction, p1, a, b);
-    if (circle_and_direction(order, pitch) != ok) return fit;
-    const auto angle = arc_step_angle(kind, order, pitch);
-    if (!angle || angle->n != count || budget < count) return fit;
-    budget -= count;
-    const auto steps = compute_arc_steps(kind, order, pitch);
-    if (!steps || *steps != count) return fit;
-    fit.other_count = false;
-    vec needle;
-    for (int i = 0; i < count; ++i) {
-        needle += step_list()[at(i)];
-        const vec off = needle - section_needle[at(i)];
-        const int far = std::max(std::abs(off.x), std::abs(off.y));
-        fit.farthest = std::max(fit.farthest, far);
-        if (far != 0) ++fit.differing;
-    }
-    return fit;
-}
-
-// A point on the circle about `centre` through `start`, turned by `angle` from it.
-vec turned(point_f64 centre, vec start, double angle) {
-    const double rx = start.x - centre.x;
-    const double ry = start.y - centre.y;
-    return {round_to_i16(centre.x + rx * std::cos(angle) - ry * std::sin(angle)),
-            round_to_i16(centre.y + rx * std::sin(angle) + ry * std::cos(angle))};
-}
-
-// The needle points the section sews for the shifted pass of `kind` in the point list (pair 0 its start),
-// from where the pass begins, into section_needle; their count and the kept circle's radius. The circle
-// state holds the first pass's circle, as the offset left it. A zigzag pass is sewn backwards on the kept
-// centre through its points in the other order; a plain one as its forward steps in the other order.
-struct section_pass {
-    std::int16_t count = 0;
-    double radius = 0.0;
-};
-std::optional<section_pass> sewn_by_section(arc_kind kind, pass_direction direction, bool zigzag, double pitch) {
-    const three_points shifted = arc_points_from_list();
-    const bool turned_round = direction == pass_direction::reverse && zigzag;
-    const three_points order = !turned_round           ? shifted
-                               : kind == arc_kind::arc ? three_points{shifted.p3, shifted.p2, shifted.p1}
-                                                       : three_points{shifted.p1, shifted.p3, shifted.p2};
-    keep_centre_scope keep_centre;
-    keep_centre.hold();
-    circle_state& circle = arc_circle();
-    if (turned_round) circle.arc_orientation = -circle.arc_orientation;
-    const auto sewn = compute_arc_steps(kind, order, pitch);
-    if (turned_round) circle.arc_orientation = -circle.arc_orientation;
-    if (!sewn) return {}; // the section cannot sew this pass either
-    const bool backwards = direction == pass_direction::reverse && !turned_round;
-    vec needle;
-    for (int i = 0; i < *sewn; ++i) {
-        needle += backwards ? -step_list()[at(*sewn - 1 - i)] : step_list()[at(i)];
-        section_needle[at(i)] = needle;
-    }
-    return section_pass{*sewn, circle.arc_radius};
-}
-
-// Replaces the free points of the shifted pass in the point list by those whose plain curve best sews what
-// the section sews there.
-void fit_round_pass(arc_kind kind, pass_direction direction, bool zigzag, double pitch) {
-    const circle_state first = arc_circle();
-    const three_points shifted = arc_points_from_list();
-    const auto target = sewn_by_section(kind, direction, zigzag, pitch);
-    if (!target) return;
-    const std::int16_t count = target->count;
-    const vec p1 = shifted.p1;
-    vec best_a = shifted.p2;
-    vec best_b = shifted.p3;
-    int budget = round_fit_step_budget;
-    round_fit best = fit_of(kind, direction, p1, best_a, best_b, count, pitch, budget);
-    const auto try_points = [&](vec a, vec b) {
-        if (best.exact()) return;
-        const round_fit fit = fit_of(kind, direction, p1, a, b, count, pitch, budget);
-        if (fit < best) {
-            best = fit;
-            best_a = a;
-            best_b = b;
-        }
-    };
-    if (kind == arc_kind::arc) {
-        // The middle point within two units of the shifted one, the nearest first.
-        constexpr std::int16_t nudges[] = {0, -1, 1, -2, 2};
-        for (const std::int16_t nx : nudges)
-            for (const std::int16_t ny : nudges) try_points(shifted.p2 + vec{nx, ny}, shifted.p3);
-    } else {
-        // The circle through the start whose radius is the section's, its centre on the way from the start
-        // to the first pass's centre, and on it the points a third and two thirds of the way round, each
-        // coordinate nudged by 0, -1 or +1.
-        const double to_x = first.arc_centre_x - p1.x;
-        const double to_y = first.arc_centre_y - p1.y;
-        const double length = std::hypot(to_x, to_y);
-        if (length == 0.0) return;
-        const point_f64 centre{p1.x + to_x / length * target->radius, p1.y + to_y / length * target->radius};
-        const double third = (first.arc_orientation > 0 ? 1.0 : -1.0) * (full_circle / 3.0);
-        const vec a0 = turned(centre, p1, third);
-        const vec b0 = turned(centre, p1, 2.0 * third);
-        constexpr std::int16_t nudges[] = {0, -1, 1};
-        for (int k = 0; k < 81; ++k)
-            try_points(a0 + vec{nudges[k / 27], nudges[k / 9 % 3]}, b0 + vec{nudges[k / 3 % 3], nudges[k % 3]});
-    }
-    set_point_move(1, best_a - p1);
-    set_point_move(2, best_b - best_a);
-}
-
 enum class path_kind : std::uint8_t { polyline, smooth_curve };
 
 status offset_pass_path(path_kind kind, std::int16_t d, std::int16_t n) {
@@ -315,6 +162,163 @@ pass_offset find_pass_offset(std::uint8_t kind, std::uint8_t mode) {
     for (const pass_offset_row& row : pass_offset_table)
         if (row.kind_a == kind || row.kind_b == kind) return row.offset;
     return nullptr;
+}
+
+// ---- arc and circle passes ------------------------------------------------------------------------------
+//
+// The handlers sew every later pass of an arc or circle on the first pass's circle: its centre kept, the
+// radius taken from the shifted second point, the steps turned about that centre from the shifted start. A
+// plain block only has three points, and regeneration finds the centre anew from them; through the
+// truncated shifted points that centre lies up to several units off, and the curve is often divided into
+// one step more, so that every needle point behind drifts by up to a pitch. The blocks' free points are
+// therefore chosen among the whole points next to the section's circle so that their own curve sews the
+// steps the section sewed: the same number, and needle points as close as whole points bring them. A
+// circle has two free points, an arc only its middle one, since it must end where the pass ends. (Even on
+// the exact centre they may differ by a unit here and there: the section truncates its needle points in
+// the first pass's frame, a plain block in its own, which begins where the pass begins.)
+
+enum class pass_direction : std::uint8_t { forward, reverse };
+
+// The needle points the section sews for the pass in hand, from the pass's start.
+std::array<vec, step_list_capacity> section_needle{};
+
+// How far a candidate's steps are from the section's: a different number of steps is worse than any
+// distance; then the farthest needle point, then how many differ.
+struct round_fit {
+    bool other_count = true;
+    int farthest = 0;
+    int differing = 0;
+    bool exact() const { return !other_count && differing == 0; }
+    friend bool operator<(const round_fit& a, const round_fit& b) {
+        if (a.other_count != b.other_count) return !a.other_count;
+        if (a.farthest != b.farthest) return a.farthest < b.farthest;
+        return a.differing < b.differing;
+    }
+};
+
+// The candidates of a pass with the section's number of steps turn them at most this many times in all, so
+// that a finely divided curve of many passes stays cheap.
+constexpr int round_fit_step_budget = 1 << 14;
+
+// The three points of a pass (the shifted start and end, candidates a and b for the others; b is the end of
+// an arc) in the order a plain block sews them, relative to where it begins.
+three_points sewing_order(arc_kind kind, pass_direction direction, vec p1, vec a, vec b) {
+    if (direction == pass_direction::forward) return {{}, a - p1, b - p1};
+    if (kind == arc_kind::circle) return {{}, b - p1, a - p1};
+    return {{}, a - b, p1 - b};
+}
+
+// How close the plain curve through the candidates comes to the section's `count` needle points. Only a
+// curve of as many steps is turned step by step, while `budget` lasts.
+round_fit fit_of(arc_kind kind, pass_direction direction, vec p1, vec a, vec b, std::int16_t count, double pitch,
+                 int& budget) {
+    round_fit fit;
+    const three_points order = sewing_order(kind, direction, p1, a, b);
+    if (circle_and_direction(order, pitch) != ok) return fit;
+    const auto angle = arc_step_angle(kind, order, pitch);
+    if (!angle || angle->n != count || budget < count) return fit;
+    budget -= count;
+    const auto steps = compute_arc_steps(kind, order, pitch);
+    if (!steps || *steps != count) return fit;
+    fit.other_count = false;
+    vec needle;
+    for (int i = 0; i < count; ++i) {
+        needle += step_list()[at(i)];
+        const vec off = needle - section_needle[at(i)];
+        const int far = std::max(std::abs(off.x), std::abs(off.y));
+        fit.farthest = std::max(fit.farthest, far);
+        if (far != 0) ++fit.differing;
+    }
+    return fit;
+}
+
+// A point on the circle about `centre` through `start`, turned by `angle` from it.
+vec turned(point_f64 centre, vec start, double angle) {
+    const double rx = start.x - centre.x;
+    const double ry = start.y - centre.y;
+    return {round_to_i16(centre.x + rx * std::cos(angle) - ry * std::sin(angle)),
+            round_to_i16(centre.y + rx * std::sin(angle) + ry * std::cos(angle))};
+}
+
+struct section_pass {
+    std::int16_t count = 0;
+    double radius = 0.0;
+};
+
+// The needle points the section sews for the shifted pass of `kind` in the point list (pair 0 its start),
+// from where the pass begins, into section_needle; their count and the kept circle's radius. The circle
+// state holds the first pass's circle, as the offset left it. A zigzag pass is sewn backwards on the kept
+// centre through its points in the other order; a plain one as its forward steps in the other order.
+std::optional<section_pass> sewn_by_section(arc_kind kind, pass_direction direction, bool zigzag, double pitch) {
+    const three_points shifted = arc_points_from_list();
+    const bool turned_round = direction == pass_direction::reverse && zigzag;
+    const three_points order = !turned_round           ? shifted
+                               : kind == arc_kind::arc ? three_points{shifted.p3, shifted.p2, shifted.p1}
+                                                       : three_points{shifted.p1, shifted.p3, shifted.p2};
+    keep_centre_scope keep_centre;
+    keep_centre.hold();
+    circle_state& circle = arc_circle();
+    if (turned_round) circle.arc_orientation = -circle.arc_orientation;
+    const auto sewn = compute_arc_steps(kind, order, pitch);
+    if (turned_round) circle.arc_orientation = -circle.arc_orientation;
+    if (!sewn) return {}; // the section cannot sew this pass either
+    const bool backwards = direction == pass_direction::reverse && !turned_round;
+    vec needle;
+    for (int i = 0; i < *sewn; ++i) {
+        needle += backwards ? -step_list()[at(*sewn - 1 - i)] : step_list()[at(i)];
+        section_needle[at(i)] = needle;
+    }
+    return section_pass{*sewn, circle.arc_radius};
+}
+
+// Replaces the free points of the shifted pass in the point list by those whose plain curve best sews what
+// the section sews there. The circle state and the step list are left as the last candidate made them:
+// the next pass finds its circle again from the restored points, and the caller regenerates.
+void fit_round_pass(arc_kind kind, pass_direction direction, bool zigzag, double pitch) {
+    const circle_state first = arc_circle();
+    const three_points shifted = arc_points_from_list();
+    const auto target = sewn_by_section(kind, direction, zigzag, pitch);
+    if (!target) return;
+    const std::int16_t count = target->count;
+    const vec p1 = shifted.p1;
+    vec best_a = shifted.p2;
+    vec best_b = shifted.p3;
+    int budget = round_fit_step_budget;
+    round_fit best = fit_of(kind, direction, p1, best_a, best_b, count, pitch, budget);
+    const auto try_points = [&](vec a, vec b) {
+        if (best.exact()) return;
+        const round_fit fit = fit_of(kind, direction, p1, a, b, count, pitch, budget);
+        if (fit < best) {
+            best = fit;
+            best_a = a;
+            best_b = b;
+        }
+    };
+    if (kind == arc_kind::arc) {
+        // The middle point within two units of the shifted one, the nearest first.
+        constexpr std::int16_t nudges[] = {0, -1, 1, -2, 2};
+        for (const std::int16_t nx : nudges)
+            for (const std::int16_t ny : nudges) try_points(shifted.p2 + vec{nx, ny}, shifted.p3);
+    } else {
+        // The circle through the start whose radius is the section's, its centre on the way from the start
+        // to the first pass's centre, and on it the points a third and two thirds of the way round, each
+        // coordinate nudged by 0, -1 or +1.
+        const double to_x = first.arc_centre_x - p1.x;
+        const double to_y = first.arc_centre_y - p1.y;
+        const double length = std::hypot(to_x, to_y);
+        if (length == 0.0) return;
+        const point_f64 centre{p1.x + to_x / length * target->radius, p1.y + to_y / length * target->radius};
+        const double third = (first.arc_orientation > 0 ? 1.0 : -1.0) * (full_turn / 3.0);
+        const vec a0 = turned(centre, p1, third);
+        const vec b0 = turned(centre, p1, 2.0 * third);
+        constexpr std::int16_t nudges[] = {0, -1, 1};
+        for (const std::int16_t ax : nudges)
+            for (const std::int16_t ay : nudges)
+                for (const std::int16_t bx : nudges)
+                    for (const std::int16_t by : nudges) try_points(a0 + vec{ax, ay}, b0 + vec{bx, by});
+    }
+    set_point_move(1, best_a - p1);
+    set_point_move(2, best_b - best_a);
 }
 
 // ---- collecting and emitting a pass ---------------------------------------------------------------------
