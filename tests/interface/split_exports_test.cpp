@@ -1,16 +1,13 @@
 // The splitting exports as a host calls them: where the split blocks stand afterwards, and a failure, in
 // the split or in the end stage, that leaves the pattern exactly as the host passed it.
 #include "interface/buffer_snapshot.hpp"
-#include "store/vec.hpp"
 #include "support/pattern.hpp"
 
 #include <stitchcalc/stitchcalc.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -235,17 +232,6 @@ TEST(TkxSplitMultiple, AFailedRewriteOrEndStageLeavesThePatternAsPassed) {
     }
 }
 
-// Where the needle stands after each record.
-std::vector<vec> needle_points(pattern& p) {
-    std::vector<vec> out;
-    vec at;
-    for (int n = 0; n < p.stitch_count(); ++n) {
-        at += vec{p.stitch_at(n).dx, p.stitch_at(n).dy};
-        out.push_back(at);
-    }
-    return out;
-}
-
 TEST(TkxSplitMultiple, ArcAndCircleSectionsSewTheirPassesAsBefore) {
     // A later pass of an arc or circle is sewn about the first pass's centre. Its plain blocks must sew as
     // many stitches, each needle point where it was or, where the pass's own frame truncates a coordinate
@@ -270,17 +256,14 @@ TEST(TkxSplitMultiple, ArcAndCircleSectionsSewTheirPassesAsBefore) {
     };
     for (row& r : rows) {
         SCOPED_TRACE(r.what);
-        const std::vector<vec> compact = needle_points(r.p);
+        const std::vector<sc_point> compact = r.p.needle_points();
         ASSERT_EQ(r.p.call(tkx_split_multiple), 0);
         if (r.chain) {
             EXPECT_EQ(r.p.chain(), r.chain);
         }
-        const std::vector<vec> expanded = needle_points(r.p);
+        const std::vector<sc_point> expanded = r.p.needle_points();
         EXPECT_EQ(expanded.size(), compact.size());
-        for (std::size_t n = 0; n < std::min(compact.size(), expanded.size()); ++n) {
-            const vec off = expanded[n] - compact[n];
-            EXPECT_LE(std::max(std::abs(off.x), std::abs(off.y)), 1) << "record " << n;
-        }
+        EXPECT_LE(test::farthest_apart(compact, expanded), 1);
     }
 }
 

@@ -9,14 +9,11 @@
 #include "store/block_chain.hpp"
 #include "store/block_codec.hpp"
 #include "store/correspondence.hpp"
-#include "store/vec.hpp"
 #include "support/host_buffers.hpp"
 #include "support/pattern.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -283,26 +280,14 @@ TEST(SectionExpansion, RebuiltOffsetCirclesSewAsManyStitchesOnTheirCircle) {
     // blocks are sewn as a circle of their own. That circle must be divided into as many stitches, every
     // needle point where it was or, where the pass's own frame truncates a coordinate the other way, one
     // unit beside it.
-    const auto needle_points = [](pattern& p) {
-        std::vector<vec> out;
-        vec at;
-        for (int n = 0; n < p.stitch_count(); ++n) {
-            at += vec{p.stitch_at(n).dx, p.stitch_at(n).dy};
-            out.push_back(at);
-        }
-        return out;
-    };
     auto p = pattern{}.feed(15, 141).circle({207, 42}, {110, 114}, pitch(21), offset(15)).end();
     ASSERT_EQ(begin_operation(buffers_of(p)), host_ok);
-    const std::vector<vec> compact = needle_points(p);
+    const std::vector<sc_point> compact = p.needle_points();
     ASSERT_EQ(rebuild_offset_sections(p), ok);
     EXPECT_EQ(p.chain(), "feed d d t end");
-    const std::vector<vec> rebuilt = needle_points(p);
+    const std::vector<sc_point> rebuilt = p.needle_points();
     EXPECT_EQ(rebuilt.size(), compact.size());
-    for (std::size_t n = 0; n < std::min(compact.size(), rebuilt.size()); ++n) {
-        const vec off = rebuilt[n] - compact[n];
-        EXPECT_LE(std::max(std::abs(off.x), std::abs(off.y)), 1) << "record " << n;
-    }
+    EXPECT_LE(test::farthest_apart(compact, rebuilt), 1);
 }
 
 TEST(SectionExpansion, FailuresAreReportedAndLoseNoBlock) {

@@ -1,7 +1,9 @@
 // The pattern builder: writes blocks as a host's editor would, and reads the stitch list back as text.
 #include "support/pattern.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // The loader links this file without the library, and reaches the conversion export by its name instead.
@@ -294,6 +296,25 @@ std::string pattern::chain() const {
         if (ends || text == ".") break;
     }
     return out;
+}
+
+std::vector<sc_point> pattern::needle_points() const {
+    std::vector<sc_point> out;
+    sc_point at{};
+    for (int n = 0; n < header_.stitch_count; ++n) {
+        const sc_stitch_record& r = stitches_.at(static_cast<std::size_t>(n));
+        at.x = static_cast<std::int16_t>(at.x + r.dx);
+        at.y = static_cast<std::int16_t>(at.y + r.dy);
+        out.push_back(at);
+    }
+    return out;
+}
+
+int farthest_apart(const std::vector<sc_point>& a, const std::vector<sc_point>& b) {
+    int farthest = 0;
+    for (std::size_t n = 0; n < std::min(a.size(), b.size()); ++n)
+        farthest = std::max({farthest, std::abs(a[n].x - b[n].x), std::abs(a[n].y - b[n].y)});
+    return farthest;
 }
 
 } // namespace sc::test

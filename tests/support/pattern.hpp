@@ -191,6 +191,8 @@ class pattern {
     // curve (the shape letter), "t" trailer, "<" start back-tack, ">" end back-tack, "&" overlap, "v" pending
     // value, "N" function code N, "end", "." empty; separated by spaces.
     std::string chain() const;
+    // Where the needle stands after each record of the stitch list, from the pattern's start.
+    std::vector<sc_point> needle_points() const;
 
     int stitch_count() const { return header_.stitch_count; }
     int block_count() const { return header_.block_count; }
@@ -223,5 +225,9 @@ class pattern {
     int next_block_ = 1;
     std::uint16_t last_result_ = 0;
 };
+
+// How far apart two runs of needle points lie, record by record over the shorter: the largest difference in
+// x or in y.
+int farthest_apart(const std::vector<sc_point>& a, const std::vector<sc_point>& b);
 
 } // namespace sc::test
