@@ -137,8 +137,8 @@ status read_shape_zigzag(pattern_header& h, block_no b) {
     h.operation_mode = mode_zigzag;
     const auto shape_end = find_shape_end(b);
     if (!shape_end) return shape_end.error();
-    // A zigzag shape without a trailer of its own was sewn with the settings the host passed; those words
-    // stay as they are.
+    // A zigzag shape without a trailer of its own was sewn with the settings the host passed, or with those
+    // of the last trailer before it; either way those words stay as they are.
     const auto after = chain_next_block(shape_end->end);
     if (!after || *after >= block_capacity) return ok;
     const decoded_block trailer = decoded_block_at(*after);

@@ -261,15 +261,15 @@ TEST(Regeneration, AZigzagFeedsTrailerSetsTheZigzagOfLaterShapesWithoutOne) {
 
 TEST(Regeneration, EveryRebuildOfACallStartsTheInheritedZigzagFromTheHeader) {
     // The first line is a zigzag without a trailer of its own and before any trailer: it sews with header
-    // words 12 and 6 (type 0, pitch 10) and width 0, as the same line with a trailer {0, 0, 10} does. A call
+    // words 12 and 6 (type t, pitch 10) and width 0, as the same line with a trailer {t, 0, 10} does. A call
     // whose stitch list does not end with code 31 rebuilds once more when it ends; the second line's trailer
     // {2, 10, 20}, met by the rebuild before, must not reach the first line there, and word 12 comes back as
     // the host set it.
-    const auto lines = [](bool own_trailer, int between, int last) {
+    const auto lines = [](bool own_trailer, int between, int last, int type) {
         pattern p;
         p.feed(50, 0);
         if (own_trailer) {
-            p.line(100, 0, pitch(25), zigzag(0, 0, 10));
+            p.line(100, 0, pitch(25), zigzag(type, 0, 10));
         } else {
             p.line(100, 0, pitch(25));
             p.block_at(p.next_block() - 1).head |= SC_BLOCK_ZIGZAG;
@@ -277,24 +277,25 @@ TEST(Regeneration, EveryRebuildOfACallStartsTheInheritedZigzagFromTheHeader) {
         if (between != 0) p.function(between);
         p.line(100, 0, pitch(25), zigzag(2, 10, 20)).function(last);
         p.header().pitch = 10;
-        p.header().zigzag_type = 0;
+        p.header().zigzag_type = static_cast<std::int16_t>(type);
         return p.make();
     };
     struct row {
         const char* what{};
-        int between{}, last{};
+        int between{}, last{}, type{};
     };
     const row rows[] = {
-        {"a pattern ending with code 30", 0, 30},
-        {"a code 8, which ends the stitch list, before the second line", 8, SC_CODE_END_OF_PATTERN},
+        {"a pattern ending with code 30", 0, 30, 0},
+        {"a code 8, which ends the stitch list, before the second line", 8, SC_CODE_END_OF_PATTERN, 0},
+        {"a centred type in word 12", 0, 30, 2},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        const pattern inherited = lines(false, r.between, r.last);
-        const pattern own = lines(true, r.between, r.last);
+        const pattern inherited = lines(false, r.between, r.last, r.type);
+        const pattern own = lines(true, r.between, r.last, r.type);
         ASSERT_EQ(own.result(), 0);
         EXPECT_EQ(inherited.sewn(), own.sewn());
-        EXPECT_EQ(inherited.header().zigzag_type, 0);
+        EXPECT_EQ(inherited.header().zigzag_type, r.type);
     }
 }
 
