@@ -411,8 +411,10 @@ call_args draw_args(chooser& c, host& h, const export_entry& e) {
         // The pattern as a file, or a few bytes of the input.
         if (c.in.ConsumeBool()) {
             const std::uint32_t length = static_cast<std::uint32_t>(std::max<int>(hd.block_count, 0)) * 16u;
-            x.file.assign(80, 0);
-            std::memcpy(&x.file[4], &length, sizeof length);
+            sc_image_header file_header{};
+            file_header.block_bytes = length;
+            const auto* head = reinterpret_cast<const std::uint8_t*>(&file_header);
+            x.file.assign(head, head + sizeof file_header);
             const auto* blocks = reinterpret_cast<const std::uint8_t*>(h.blocks);
             x.file.insert(x.file.end(), blocks, blocks + length);
         } else {

@@ -14,8 +14,8 @@
 namespace sc::fuzz {
 
 // The stream buffer of the record-stream conversions and the pattern image.
-inline constexpr std::size_t stream_bytes = 720080;
-inline constexpr std::size_t file_header_bytes = 80; // a pattern file begins with the image header
+inline constexpr std::size_t stream_bytes = SC_IMAGE_CAPACITY;
+inline constexpr std::size_t file_header_bytes = sizeof(sc_image_header); // a pattern file begins with it
 // What td_vu2uu copies: 8000 stitch records.
 inline constexpr std::size_t compact_copy_bytes = 128000;
 // The largest marks array of the record checks, and the one of td_kk2qq_chk.

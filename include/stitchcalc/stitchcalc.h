@@ -253,9 +253,8 @@ typedef struct sc_pattern_header {
     uint16_t code19_parameters[7]; /* words 43-49, the seven words of every code-19 block */
 } sc_pattern_header;
 
-/* The 80-byte header of a pattern image and of a pattern file. The record-stream conversions write every
-   field; fGet_Udat reads block_bytes alone and rewrites block_bytes, stitch_bytes and tag, keeping the rest
-   as the file had it. docs/formats.md says where each field comes from. */
+/* The 80-byte header of a pattern image and of a pattern file. docs/formats.md says what each field holds;
+   the record-stream conversions write every field, and fGet_Udat says which it renews. */
 typedef struct sc_image_header {
     uint8_t identification[4];
     uint32_t block_bytes;  /* 16 x block_count */
@@ -351,11 +350,20 @@ enum {
  * the block buffer heads the pattern and is never sewn.
  *
  * An export that changes the pattern ends by writing the block buffer back in the order of its blocks
- * (record 0 then reads 16 zero bytes) and by appending an end block {1, 31} when the stitch list does not end
- * with code 31. After such a rewrite the pattern was rebuilt once more, and header words 15, 19, 20, 23 and 24
- * read 2, 1, 0, 0 and 0. Every rebuild of a call, that last one too, sews a zigzag shape that no trailer
- * before it has set up with the zigzag pitch and type of header words 6 and 12 as the call found them, and no
- * rebuild writes word 12, so such a shape comes out the same in every rebuild of a call and in the next call.
+ * (record 0 then reads 16 zero bytes), by appending an end block {1, 31} when the stitch list does not end
+ * with code 31, and by closing, as the rebuild does, a shape that the edit left nearly closed. After such a
+ * rewrite the pattern was rebuilt once more, and header words 15, 19, 20, 23 and 24 read 2, 1, 0, 0 and 0.
+ * Every rebuild of a call, that last one too, sews a zigzag shape that no trailer before it has set up with
+ * the zigzag pitch and type of header words 6 and 12 as the call found them, and no rebuild writes word 12,
+ * so such a shape comes out the same in every rebuild of a call and in the next call.
+ *
+ * The editing exports (the edits at the cursor, the range conversions and moves, the splits, the range edits
+ * and joins, the transforms, the sewing settings and the attribute writers) refuse a bad request at once,
+ * with the code of the failed check, before any edit and without the end stage: the pattern stays as the
+ * rebuild made it. When the edit or the end stage fails, the answer is its code, and the blocks, the stitch
+ * list, the correspondence table and both counts are given back as the call's rebuild made them, not as the
+ * host passed them: an end block that the rebuild wrote into an empty record, and the shapes that it closed,
+ * stay. Each family says what else it gives back.
  *
  * An edit at a stitch inside a shape first cuts the shape there, so that the stitch begins a block of its
  * own. A piece of a cut arc or circle becomes one arc through its middle, lines where its points lie on no
@@ -381,11 +389,14 @@ SC_API uint16_t SC_CALL td_qq2qu_Making(sc_stitch_record* stitches, sc_correspon
                                         uint32_t ignored);
 
 /*
- * Record streams (layout: docs/formats.md). td_kk2qq_byte reads a big-endian stream of at most 4999 records,
- * td_kk2qq_byte_20000Block one of at most 19999, td_wv2qq_byte a little-endian stream of at most 1999. Each
- * clears the block buffer, makes the records blocks from slot 1 on and regenerates the pattern, then writes
- * the pattern image over `stream`, whose buffer must hold SC_IMAGE_CAPACITY bytes (its size is not checked),
- * and its length into `length`.
+ * Record streams (layout, and the block each record becomes: docs/formats.md). td_kk2qq_byte reads a
+ * big-endian stream of at most 4999 records after record 0, td_kk2qq_byte_20000Block one of at most 19999,
+ * td_wv2qq_byte a little-endian stream of at most 1999; none reads a record past its limit. Each clears the
+ * block buffer, makes blocks of the records from slot 1 on and regenerates the pattern, then writes the
+ * pattern image over `stream` from byte 0, whose buffer must hold SC_IMAGE_CAPACITY bytes (its size is not
+ * checked), and its length into `length`. The image is taken before the end stage, which may still append
+ * an end block {1, 31} when the stitch list does not end with code 31 (a stream ended by code 30): the image
+ * then shows one block fewer than the block buffer and block_count.
  * Answers: 0; SC_RESULT_FAILED (51) when no end record lies within the limit (the block buffer holds the
  * records converted; neither block_count, the stream buffer nor `length` is written); a failed
  * regeneration's code, with the stream buffer and `length` not written; 55 or 56 when the end block cannot
@@ -404,10 +415,11 @@ SC_API uint16_t SC_CALL td_wv2qq_byte(sc_stitch_record* stitches, sc_corresponde
 /*
  * td_uu_vu2k: converts a compact stitch list (layout, conversion and normalisation: docs/formats.md), 4-byte
  * records at the start of the stitch-list buffer with stitch_count records and an end record of code byte 31
- * within the first 8000, into blocks from slot 1 on, and rebuilds the pattern from them. The library rewrites
- * the moves of the list in two's complement in place, up to the end record; mode 16 normalises the list
- * first. Control and end blocks are written whole, with zero bytes 8-15. The call binds its buffers at once,
- * so that td_vu2uu copies this stitch list even when the call fails.
+ * within the first 8000, into blocks from slot 1 on, and rebuilds the pattern from them. It first rewrites
+ * bytes 2 and 3 of every record before the end record, whatever its code, from sign and magnitude into two's
+ * complement, in place in the host's list; mode 16 then normalises the list. Control and end blocks are
+ * written whole, with zero bytes 8-15. The call binds its buffers at once, so that td_vu2uu copies this
+ * stitch list even when the call fails.
  * Answers: 0; SC_RESULT_COMPACT_NO_END (232) when no end record lies within 8000 records, with every buffer
  * unchanged; 55 for more than 8000 records to normalise; 56 for 20000 records or more not normalised; 59 when
  * normalising must rewrite a stitch or feed longer than 127; 51 for a feed run whose sum leaves -32768..32767
@@ -432,8 +444,10 @@ SC_API uint16_t SC_CALL td_vu2uu(uint32_t ignored, sc_stitch_record* destination
  * fGet_Udat: reads the pattern file at `path` (layout: docs/formats.md), an sc_image_header whose
  * block_bytes gives the byte length of the blocks that follow, rebuilds the pattern from those blocks and
  * rewrites the file in place: the header with block_bytes, stitch_bytes and tag renewed, the blocks, the
- * correspondence table and the stitch list. The file is not truncated: bytes of an older, longer content stay
- * behind the new end.
+ * correspondence table and the stitch list. Of the header only block_bytes is used; every other header byte
+ * goes back as the file had it, so the figures of bytes 40-59 are not recomputed. The file is not truncated:
+ * bytes of an older, longer content stay behind the new end. On success the five buffers hold the file's
+ * pattern, regenerated.
  * Answers, in this order: SC_RESULT_FILE_OPEN (1000) when the file cannot be opened for reading and writing,
  * the buffers then holding the rebuild of what they held; SC_RESULT_FILE_SHORT (1002) for a file shorter
  * than 80 bytes; SC_RESULT_BLOCK_BUFFER_FULL (56) for a block_bytes above 320000, before anything is read
@@ -453,9 +467,14 @@ SC_API uint16_t SC_CALL fGet_Udat(sc_stitch_record* stitches, sc_correspondence_
  * function code, a feed, a shape trailer, a longer stitch) ends a run and keeps its bytes. The stitch list is
  * then rebuilt, as the next td_qq2qu_Making rebuilds it, and header words 15, 19, 20, 23 and 24 read 2, 1,
  * 0, 0 and 0 afterwards; word 12, the zigzag type of zigzag shapes without a trailer, comes back as it came.
- * tkx_dxf_kdate_merge does the same on a block image in big-endian field order (docs/formats.md), with
- * `limit` taken as unsigned: the pattern is the image's blocks alone, and on success the merged blocks go
- * back into the image, which keeps its header, and the block buffer is left in big-endian order.
+ * tkx_dxf_kdate_merge does the same on a block image in big-endian field order (layout: docs/formats.md),
+ * with `limit` taken as unsigned. The pattern is the image's blocks alone: the block buffer takes the image's
+ * block bytes from slot 0, a last partial record completed with zeros, and the record behind them is
+ * cleared, so that the rebuild stops at the image's first end block or empty record, at the latest at the
+ * cleared one, and nothing the buffer held before counts. On success the image keeps its header, its length
+ * field not updated, and takes the merged blocks back in big-endian order, never more bytes than it came
+ * with (an end block that the rebuild added behind them is not written back); the block buffer is left in
+ * big-endian order too.
  * Answers: 0; the code of a failed rebuild of the blocks as they came; or, when the merged curves cannot be
  * sewn, whatever that rebuild fails with, as the library's internal code in 16 bits: among others 0xFFBA
  * (-70) points of one run that differ in pitch, speed, zigzag or section, 0xFFCC (-52) a run of single
@@ -577,13 +596,11 @@ SC_API uint16_t SC_CALL tdh_ksnchk(int16_t n, uint32_t ignored, int16_t* x_sum, 
 
 /*
  * Edits at the cursor. Each export sets cursor := range_start first (tdmnuistt finds its own), then runs its
- * checks in the order listed; a refusal is answered at once, with the pattern as the rebuild made it and the
- * header words written before it still written. A negative cursor is refused before any record is read, with
- * the code of the check that would read there (124, 125 or 126), else 127. Then the edit and the end stage
- * run; when either fails, the answer is its code and the blocks, the stitch list, the correspondence table,
- * both counts, the cursor and the point list are as the checks left them. Unless said otherwise a success
- * resets the point list to its start point (point_count 1). Point 1 is the move the host gives (pair 1 of
- * the point list).
+ * checks in the order listed; header words written before a refusal stay written. A negative cursor is
+ * refused before any record is read, with the code of the check that would read there (124, 125 or 126),
+ * else 127. Then the edit and the end stage run; when either fails, the cursor and the point list too are
+ * given back as the checks left them. Unless said otherwise a success resets the point list to its start
+ * point (point_count 1). Point 1 is the move the host gives (pair 1 of the point list).
  *
  * tdmallspd, tdmalllen: speed := `speed`, or pitch := `pitch`, for every stitch block from the cursor stitch
  * to the end. 124 when the cursor is on no stitch; tdmalllen then 52 for a pitch above the maximum stitch
@@ -700,16 +717,16 @@ SC_API uint16_t SC_CALL tbmblikot(sc_stitch_record* stitches, sc_correspondence_
  * the rewritten block buffer; for equal ends both receive the block after which the stitch's block begins.
  * Answers 0; SC_RESULT_OUTSIDE_PATTERN (127) when range_start or range_end lies beyond stitch_count;
  * SC_RESULT_RANGE_REVERSED (122) when range_end is before range_start; otherwise the code of a failed split
- * or end stage, with the blocks, the stitch list, the correspondence table and the header as the rebuild
- * made them (the cursor written) and neither output written.
+ * or end stage, with the header too given back as the checks left it (the cursor written) and neither output
+ * written.
  * tkx_split_multiple: rewrites every multiple-sewing and offset section into plain shapes, one per pass,
  * that sew the same stitches, and ends as an editing export does. A later pass of an arc or circle is sewn
  * about the first pass's centre, which three whole points cannot hold: its plain blocks take the whole points
  * whose own curve comes closest. A circle pass then sews as many stitches, each needle point within 2 units
  * of where it was (3 with a zigzag); an arc pass nearly always does too, but a nearly straight or very large
  * arc can sew a stitch more or less and lie several units off. Answers 0; the end stage's code; or, when
- * a section cannot be rewritten, the library's internal code as a 16-bit value. On failure the pattern is as
- * the call's rebuild made it.
+ * a section cannot be rewritten, the library's internal code as a 16-bit value. A failure gives the header
+ * back too, as it stood before the rewrite.
  */
 SC_API uint16_t SC_CALL tkx_sttend_bun(sc_stitch_record* stitches, sc_correspondence_record* owners,
                                        sc_block_record* blocks, sc_point* points, sc_pattern_header* header,
@@ -718,12 +735,9 @@ SC_API uint16_t SC_CALL tkx_split_multiple(sc_stitch_record* stitches, sc_corres
                                            sc_block_record* blocks, sc_point* points, sc_pattern_header* header);
 
 /*
- * Range edits and joins. Each begins, writes the cursor where named, runs its checks in the order given, each
- * answering its code at once (no edit, no end stage, the pattern as the rebuild made it; header words written
- * before the check stay written), and then edits and ends as an editing export does. A negative position is
- * refused by the check that names it, before any record is read. Whenever the edit or the end stage fails,
- * the blocks, the stitch list, the correspondence table and both counts are given back as the call's rebuild
- * made them: an end block that it wrote into an empty record, and the shapes that it closed, stay.
+ * Range edits and joins. Each begins, writes the cursor where named and runs its checks in the order given
+ * (header words written before a refusal stay written), and then edits and ends as an editing export does.
+ * A negative position is refused by the check that names it, before any record is read.
  * tkx_1stadd: one stitch (parameter_42 = 1) or feed (3) of point 1, speed parameter_41 and the attributes of
  * header bytes 62-70, in front of stitch range_start; parameter_40 = 1 lets the next feed (parameter_39 not
  * 1) or the nearest feed before (parameter_39 = 1) take the move off again. SC_RESULT_ZERO_MOVE (123) for a
@@ -758,7 +772,7 @@ SC_API uint16_t SC_CALL tkx_split_multiple(sc_stitch_record* stitches, sc_corres
  * changes no stitch and answers 0. The cursor is not written.
  * tkx_maetunagi: joins the move of point 1 in before stitch range_start; cursor := range_start. tkx_usrtunagi:
  * joins it in after stitch range_end; cursor := range_end. 127 when that position is negative or beyond
- * stitch_count. A zero point 1 answers 0 at once, with the pattern as the rebuild made it and no end stage.
+ * stitch_count. A zero point 1 answers 0 at once, with no edit and no end stage.
  * No return feed is rebuilt.
  * A merged move that cancels the only point of a shape deletes the shape with its own start back-tack, and is
  * then never refused as too long. A circle takes no merged move: a new block carries it.
@@ -876,8 +890,7 @@ SC_API uint16_t SC_CALL tdhtomeni(sc_stitch_record* stitches, sc_correspondence_
  * stitch_count is taken as stitch_count - 1 and stays written; SC_RESULT_RANGE_REVERSED (122) when
  * range_end is before range_start, SC_RESULT_OUTSIDE_PATTERN (127) when either lies beyond the stitch list
  * or range_start is negative. Then cursor := range_start. A range without a stitch block changes nothing.
- * Answers 0, or the code of the failed edit or end stage, with the blocks, the stitch list, the
- * correspondence table and both counts as the call's rebuild made them.
+ * Answers 0, or the code of the failed edit or end stage.
  * tkx_DigitalTensionMod: tension mode := tension_mode; tension value := tension_value in mode 3, else 1.
  * tkx_PFHeightMod: PF height := pf_height.
  * tkx_PFPowerMod: PF power mode := pf_power_mode, and the value := pf_power_value in mode 3.
@@ -899,7 +912,8 @@ SC_API uint16_t SC_CALL tkx_LomlomMod(sc_stitch_record* stitches, sc_corresponde
  * Record checks (the codes each accepts and the meaning of each mark: docs/formats.md). td_QBlockData_chk
  * judges the first 19999 16-byte records of `blocks`, td_kk2qq_chk the first 4999 8-byte stream records of
  * `records`, the i-th record (counting from 1) into mark i, so that mark 0 reads 0; every one of the 20000
- * (5000) marks is written.
+ * (5000) marks is written. A host that passes its records from record 1 on (block slot 1, stream byte 72)
+ * so finds the verdict on its record i in mark i.
  * tkx_codechk marks the function-code faults among records first..last of `stitches`, each judged against the
  * records before it, in `marks` (20000 entries, all written, 0 for no fault). The records are read whatever
  * stitch_count says, and no header word changes; a last of 20000 or more checks up to record 19999, and a

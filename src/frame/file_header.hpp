@@ -14,7 +14,7 @@ namespace sc {
 namespace file_header_at {
 inline constexpr std::size_t block_bytes = 4;  // u32: blocks x 16
 inline constexpr std::size_t stitch_bytes = 8; // u32: stitches x 16
-inline constexpr std::size_t kept_values = 16; // two u32 that a build leaves as they were loaded
+inline constexpr std::size_t kept_values = 16; // four u32 from the stream, which a build leaves as loaded
 inline constexpr std::size_t tag = 60;         // four bytes, the image tag
 } // namespace file_header_at
 

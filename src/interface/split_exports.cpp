@@ -1,6 +1,7 @@
 // The splitting exports: cut the shapes at the ends of a stitch range so that the range is sewn by blocks of
 // its own, or rewrite every multiple-sewing and offset section into plain shapes. Both are undone whole when
-// they fail, in the end stage too: the host gets back the pattern it passed, not a pattern half cut.
+// they fail, in the end stage too: the host gets back the pattern as the call's rebuild made it (begin's end
+// block and closed shapes stay), never a pattern half cut.
 #include "editing/edit_frame.hpp"
 #include "editing/split/split_at_stitch.hpp"
 #include "frame/operation_frame.hpp"
@@ -27,7 +28,7 @@ void restore_pattern(const pattern_header& saved) {
 
 // Runs `edit` (a status of its own) in an edit frame that starts with an empty control-block memo, then the
 // end stage. A failure of the edit answers `own_failure` of its code, one of the end stage its host code;
-// either way the pattern is put back as it was.
+// either way the pattern and the header are put back as they were before the edit.
 template <class Edit>
 host_code run_undoable_edit(Edit edit, host_code (*own_failure)(status)) {
     const pattern_header saved = save_pattern();

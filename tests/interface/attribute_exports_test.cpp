@@ -1,5 +1,6 @@
 // The attribute exports as a host calls them: the values that reach the stitches of the range and no
-// others, the range checks, and failures that leave the pattern as the host passed it.
+// others, the range checks, and failures that leave the pattern as the call's rebuild made it (each pattern
+// here comes already rebuilt, so as the host passed it).
 #include "interface/buffer_snapshot.hpp"
 #include "store/block_codec.hpp"
 #include "support/pattern.hpp"

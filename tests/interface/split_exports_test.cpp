@@ -1,5 +1,6 @@
 // The splitting exports as a host calls them: where the split blocks stand afterwards, and a failure, in
-// the split or in the end stage, that leaves the pattern exactly as the host passed it.
+// the split or in the end stage, that leaves the pattern byte for byte as the call's rebuild made it (each
+// pattern here comes already rebuilt, so as the host passed it).
 #include "interface/buffer_snapshot.hpp"
 #include "support/pattern.hpp"
 

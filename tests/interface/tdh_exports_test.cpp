@@ -1,5 +1,5 @@
 // The tdh sewing settings, rotation and mirror images as a host calls them: every refusal answers its code
-// with the pattern as the call found it, and each export's main road changes what it should.
+// with the pattern as the call's rebuild made it, and each export's main road changes what it should.
 #include "interface/buffer_snapshot.hpp"
 #include "support/pattern.hpp"
 

@@ -1,5 +1,6 @@
 // The tkx range edits, joins and transforms as a host calls them: every refusal answers its code with the
-// pattern as the call found it, and each export's main road sews what it should and reports what it should.
+// pattern as the call's rebuild made it, and each export's main road sews what it should and reports what
+// it should.
 #include "interface/buffer_snapshot.hpp"
 #include "support/pattern.hpp"
 
