@@ -236,6 +236,31 @@ TEST(SmoothCurveSplit, AnOddZigzagRunKeepsItsLastRecordAndTheRestInPlace) {
     expect_cuts_keep_promise(p, {5, 2});
 }
 
+TEST(SmoothCurveSplit, AZigzagPairAndItsOddStitchAfterTheCutStayAZigzagPoint) {
+    // Records 0 .. 6 lead to the first point (110, 0): three pairs and the first stitch of a fourth. Cut at
+    // 4, the pairs 0-1 and 2-3 become the first piece, two points and its trailer; cut at 6, the three pairs
+    // become three points. What is left up to (110, 0), the pair 4-5 with stitch 6 or stitch 6 alone, ends
+    // between the two stitches of a pair: it stays one zigzag point, moved onto (110, 0), so that the zigzag
+    // after it goes on in step. As single stitches, the zigzag would begin anew behind them, on the wrong
+    // side.
+    const pattern original =
+        pattern{}.smooth_curve({{110, 0}, {100, 60}}, pitch(30), zigzag(0, 10, 30)).feed(40, 0).end();
+    const struct {
+        int n;
+        const char* chain;
+    } rows[] = {
+        {4, "e e t e e t feed end"},
+        {6, "e e e t e e t feed end"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE("cut at " + std::to_string(r.n));
+        pattern p = original;
+        ASSERT_EQ(run_edit(p, [&] { return code_of(split_at_stitch(r.n)); }), ok);
+        EXPECT_EQ(p.chain(), r.chain);
+        expect_cuts_keep_promise(original, {r.n});
+    }
+}
+
 TEST(SmoothCurveSplit, StitchesCutOffBeforeTheFirstPointLeadToANewPointThatOwnsWhatFollows) {
     // The segment to the first point (70, 0) holds stitches 1 and 2. A cut at 2 makes both single stitches,
     // and a new point carries the needle on from where 2 ends to (70, 0). Stitch 3 passes that point, so it
