@@ -6,8 +6,8 @@
 // moved onto the old segment's end point so that what follows keeps its place.
 //
 // By the owner convention a point owns the records sewn on the way to the point after it. The segment
-// rebuilt is the run of `own`, the owner of record n, which ends at the point `seam`: the one whose own run
-// follows, or a corner before it that owns nothing, since the spline must stay cut where it was:
+// rebuilt is the run of `own`, the owner of record n, which ends at the point `seam` whose own run
+// follows:
 //
 //     before:  own ─────── h ······ n-1 │ n ······ e ───────▶ seam ─▶ rest ...
 //              P: own's point; S: where record h begins; D = P - S
@@ -90,6 +90,29 @@ result<block_no> rewrite_block(block_no b, const decoded_block& d) {
     if (!copy) return copy;
     reassign_owner(b, *copy);
     return copy;
+}
+
+// Deletes curve point b. A corner keeps its place in the shape: when the point before it is an ordinary
+// curve point, that point becomes the corner (copy-on-write, with the records it owned). Answers the block
+// that now stands before where b stood.
+result<block_no> delete_curve_point(block_no b) {
+    const auto d = read_block(b);
+    if (!d) return d.error();
+    const auto before = step_back(b);
+    if (!before) return before;
+    block_no now_before = *before;
+    if (d->attribute == point_attribute::corner && *before != 0) {
+        const auto pd = read_block(*before);
+        if (!pd) return pd.error();
+        if (is_curve_point(*pd) && pd->attribute == point_attribute::ordinary) {
+            const auto corner = replace_block_attribute(*before, point_attribute::corner);
+            if (!corner) return corner;
+            reassign_owner(*before, *corner);
+            now_before = *corner;
+        }
+    }
+    TRY(delete_block(b));
+    return now_before;
 }
 
 // Removes curve point b and adds its move, and its point attribute, to the curve point p before it, which
@@ -382,15 +405,14 @@ status check_piece_points(int k) {
 }
 
 // The point whose run follows own's: from the block after own (from b when own lies before the shape) to
-// the owner of record e + 1, a corner, or the shape's last point. The points passed on the way are ordinary
-// points that own no records: they are deleted, and their moves add up in `passed`. A corner ends the walk
-// even when it owns nothing, so that the rebuilt segment ends on it with its attribute; deleted, it would
-// have to pass to the point before it and stand where that one stood, and the spline would be cut there.
+// the owner of record e + 1, or the shape's last point. The points passed on the way own no records: they
+// are deleted, and their moves add up in `passed`. A corner deleted passes to own when own is an ordinary
+// point just before it, so `own` may change.
 struct seam_walk {
     block_no seam;
     vec passed;
 };
-result<seam_walk> delete_points_up_to_seam(block_no b, block_no own, bool own_in_shape, int e) {
+result<seam_walk> delete_points_up_to_seam(block_no b, bool own_in_shape, int e, block_no& own) {
     const auto next_owner = e + 1 < stitch_count_in_table() ? get_owner(e + 1) : result<block_no>{no_block};
     if (!next_owner) return next_owner.error();
     seam_walk walk{b, {}};
@@ -403,13 +425,14 @@ result<seam_walk> delete_points_up_to_seam(block_no b, block_no own, bool own_in
         const auto d = read_block(walk.seam);
         if (!d) return d.error();
         if (!is_curve_point(*d)) return err_chain_broken;
-        const bool ends_spline = d->attribute == point_attribute::last || d->attribute == point_attribute::corner;
-        if (walk.seam == *next_owner || ends_spline) return walk;
+        if (walk.seam == *next_owner || d->attribute == point_attribute::last) return walk;
         if (owns_records(walk.seam)) return err_chain_broken;
         walk.passed += move_of(*d);
         const auto next = step_forward(walk.seam);
         if (!next) return next.error();
-        TRY(delete_block(walk.seam));
+        const auto now_before = delete_curve_point(walk.seam);
+        if (!now_before) return now_before.error();
+        if (own_in_shape) own = *now_before; // every point between own and this one has gone already
         walk.seam = *next;
     }
     return err_chain_broken;
@@ -561,10 +584,10 @@ struct seam_point {
     std::uint8_t attribute = 0;
     vec remainder{};
 };
-// Deletes the points up to the seam (delete_points_up_to_seam) and reads the seam.
-result<seam_point> clear_up_to_seam(const cut_place& at, const own_point& p) {
+// Deletes the points up to the seam (delete_points_up_to_seam, which may move `own`) and reads the seam.
+result<seam_point> clear_up_to_seam(const cut_place& at, const own_point& p, block_no& own) {
     const int e = at.run.last;
-    const auto walk = delete_points_up_to_seam(at.b, at.run.own, p.in_shape, e);
+    const auto walk = delete_points_up_to_seam(at.b, p.in_shape, e, own);
     if (!walk) return walk.error();
     const auto seam = read_block(walk->seam);
     if (!seam) return seam.error();
@@ -634,7 +657,7 @@ result<block_no> split_smooth_curve_shape(bool zigzag, block_no b, int n) {
     if (!shape) return shape.error();
     const auto own_at = own_point_of(*at);
     if (!own_at) return own_at.error();
-    const auto seam = clear_up_to_seam(*at, *own_at);
+    const auto seam = clear_up_to_seam(*at, *own_at, own);
     if (!seam) return seam.error();
 
     // The records sewn past the seam's point: a rebuild into single stitches hands them to its last stitch

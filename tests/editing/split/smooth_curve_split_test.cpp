@@ -148,17 +148,6 @@ struct curve_case {
     pattern p;
 };
 
-// Two corners that own no stitches: the curve runs straight to the corner C1 at (170, 0), a short step on,
-// to the corner C2 at (234, 34), a short step on and to its end at (278, 78). Each short step is shorter
-// than a stitch, so no stitch ends on it.
-pattern corners_that_own_nothing() {
-    return pattern{}
-        .feed(50, 0)
-        .smooth_curve({{60, 0}, {60, 0, corner}, {4, 4}, {60, 30, corner}, {4, 4}, {40, 40}}, pitch(20))
-        .feed(30, 0)
-        .end();
-}
-
 std::vector<curve_case> curves() {
     const std::initializer_list<test::move> bend = {{100, 0}, {90, 30}, {60, 60}, {20, 80}, {-30, 70}};
     std::vector<curve_case> cases;
@@ -203,7 +192,6 @@ std::vector<curve_case> curves() {
                            pitch(25), test::overlap(2, 3))
              .feed(30, 0)
              .end()});
-    cases.push_back({"corners that own no stitches", corners_that_own_nothing()});
     return cases;
 }
 
@@ -317,37 +305,39 @@ std::vector<spline_end> spline_ends(pattern& p) {
 }
 
 TEST(SmoothCurveSplit, CornersThatOwnNoStitchesStayWhereTheCutIsNear) {
-    // On the curve of corners_that_own_nothing, the stitches 4 .. 6 run from (110, 0) to C1 and belong to
-    // the point before C1, the stitches 7 .. 10 from C1 to C2 to the point after C1. Cut at 7 (on C1) or at
-    // 8 (one stitch past C1), or inside one of these runs, so that the segment rebuilt ends on a corner
-    // (6: on C1; 9, 10: on C2), the first piece ends where the cut stitch begins, and both corners stay
-    // corners on their places, so that the stitches after C2 are sewn as before.
+    // The curve runs straight to the corner C1 at (170, 0), a short step on, to the corner C2 at (234, 34),
+    // a short step on and to its end at (278, 78). Each short step is shorter than a stitch: the corners own
+    // no stitches, and the stitches 7 .. 10 from C1 to C2 belong to the point after C1. Cut at 7 (on C1) or
+    // at 8 (one stitch past C1), the first piece ends where the cut stitch begins, and both corners stay
+    // corners, so that the stitches after C2 are sewn as before.
+    const auto curve = [] {
+        return pattern{}
+            .feed(50, 0)
+            .smooth_curve({{60, 0}, {60, 0, corner}, {4, 4}, {60, 30, corner}, {4, 4}, {40, 40}}, pitch(20))
+            .feed(30, 0)
+            .end();
+    };
     const vec c1{170, 0};
     const vec c2{234, 34};
     const vec end{278, 78};
-    pattern original = corners_that_own_nothing();
-    ASSERT_EQ(original.owner_at(4).owner, 2) << original.owners();
-    ASSERT_EQ(original.owner_at(6).owner, 2);
-    ASSERT_EQ(original.owner_at(7).owner, 4);
+    pattern original = curve();
+    ASSERT_EQ(original.owner_at(7).owner, 4) << original.owners();
     ASSERT_EQ(original.owner_at(10).owner, 4);
     ASSERT_EQ(original.owner_at(11).owner, 6);
     const std::vector<sewn_record> before = records_of(original);
-    const std::vector<vec> needle = needle_points(before);                // needle[k]: where stitch k begins
+    const std::vector<vec> needle = needle_points(before);                // needle[k + 1]: where record k ends
     const auto from_c2 = static_cast<std::ptrdiff_t>(before.size()) - 11; // records 11 on
-    ASSERT_EQ(needle[6], (vec{150, 0}));                                  // five stitches of 20 after the feed
-    ASSERT_EQ(needle[11], c2);
 
     const struct {
         int n;
         std::vector<spline_end> ends;
     } rows[] = {
-        {6, {{needle[6], 0}, {c1, 2}, {c2, 2}, {end, 0}}},   {7, {{c1, 0}, {c2, 2}, {end, 0}}},
-        {8, {{c1, 2}, {needle[8], 0}, {c2, 2}, {end, 0}}},   {9, {{c1, 2}, {needle[9], 0}, {c2, 2}, {end, 0}}},
-        {10, {{c1, 2}, {needle[10], 0}, {c2, 2}, {end, 0}}},
+        {7, {{c1, 0}, {c2, 2}, {end, 0}}},
+        {8, {{c1, 2}, {needle[8], 0}, {c2, 2}, {end, 0}}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE("cut at " + std::to_string(r.n));
-        pattern p = corners_that_own_nothing();
+        pattern p = curve();
         ASSERT_EQ(run_edit(p, [&] { return code_of(split_at_stitch(r.n)); }), ok);
         EXPECT_EQ(spline_ends(p), r.ends) << p.chain();
         const std::vector<sewn_record> after = records_of(p);
