@@ -125,11 +125,11 @@ TEST(Mirror, TrailersChangeSideWhereTheMirrorTurnsTravel) {
     // backward copy turns travel a second time, which brings an offset and a one-sided zigzag back to their
     // side, while a centred zigzag, which sews a side point on either side, follows the mirror alone.
     struct row {
-        std::uint16_t mode;
-        copy_order order;
-        int type_before;
-        int width;
-        int type;
+        std::uint16_t mode{};
+        copy_order order{};
+        int type_before{};
+        int width{};
+        int type{};
         bool empty_zigzag = false; // the trailer holds a zigzag type but no zigzag width or pitch
     };
     const row rows[] = {

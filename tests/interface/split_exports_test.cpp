@@ -106,10 +106,10 @@ TEST(TkxSttendBun, TheTwoSingleStitchesOfAZigzagCutKeepTheirShapesPitchAndSpeed)
     // A one-sided zigzag shape cut at a stitch of the other parity: stitches n - 1 and n become two single
     // stitches between the pieces, sewn as the shape was, so they carry its pitch and speed.
     struct row {
-        const char* what;
+        const char* what{};
         pattern p;
-        std::int16_t n;
-        std::uint8_t pitch;
+        std::int16_t n{};
+        std::uint8_t pitch{};
     };
     row rows[] = {
         {"line", pattern{}.feed(50, 0).line(100, 0, pitch(25), zigzag(0, 10, 20), speed(0x20)).end(), 6, 25},
