@@ -27,8 +27,6 @@
 namespace sc {
 namespace {
 
-std::uint8_t low_byte(std::int16_t word) { return static_cast<std::uint8_t>(word & 0xFF); }
-
 bool is_start_backtack(const block_record& r) { return is_settings(r, subcode::start_backtack); }
 // A function code block whose byte 1 holds the code alone, no class bits.
 bool is_plain_function(const block_record& r) { return is_control(r) && (r.code & control_bits::class_mask) == 0; }

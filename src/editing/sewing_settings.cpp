@@ -28,8 +28,6 @@ constexpr bool is_multiple_section(std::uint8_t section) {
     return section == section_mode::multiple || section == section_mode::back_and_forth;
 }
 
-std::uint8_t low_byte(std::int16_t word) { return static_cast<std::uint8_t>(word & 0xFF); }
-
 std::int16_t signed_width(std::int16_t width, std::uint16_t side) {
     return side == other_side ? static_cast<std::int16_t>(-width) : width;
 }

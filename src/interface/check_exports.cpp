@@ -7,6 +7,7 @@
 #include "geometry/arcs.hpp"
 #include "store/block_codec.hpp"
 #include "store/codes.hpp"
+#include "store/numeric.hpp"
 
 #include <stitchcalc/stitchcalc.h>
 
@@ -89,8 +90,6 @@ void enter_limits_only_frame(sc_pattern_header* header, sc_stitch_record* stitch
     store_buffers(b);
     reset_pattern_limits();
 }
-
-std::uint8_t low_byte(int v) { return static_cast<std::uint8_t>(v & 0xFF); }
 
 // The block that stands for one stitch record: a single stitch, a feed, or a function code with what its
 // record carries.

@@ -12,7 +12,6 @@ namespace {
 
 decoded_block current;
 
-constexpr std::uint8_t low_byte(int v) { return static_cast<std::uint8_t>(v & 0xFF); }
 constexpr std::uint8_t high_nibble(std::uint8_t b) { return static_cast<std::uint8_t>(b >> 4); }
 constexpr std::uint8_t low_nibble(std::uint8_t b) { return static_cast<std::uint8_t>(b & 0x0F); }
 constexpr std::uint8_t nibbles(std::uint8_t high, std::uint8_t low) {

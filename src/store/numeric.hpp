@@ -14,6 +14,9 @@ namespace sc {
 std::int32_t truncate_to_i32(double v);
 inline std::int16_t truncate_to_i16(double v) { return static_cast<std::int16_t>(truncate_to_i32(v)); }
 
+// The low eight bits of a word, as a byte field of a record takes it.
+constexpr std::uint8_t low_byte(int v) { return static_cast<std::uint8_t>(v & 0xFF); }
+
 float sqrt_f32(float v);
 float hypot_f32(float x, float y);
 float hypot_f64(double x, double y);

@@ -35,7 +35,6 @@ constexpr bool keeps_pending_value(std::uint8_t c) {
 }
 
 constexpr std::int16_t signed_byte(std::uint8_t b) { return static_cast<std::int8_t>(b); }
-constexpr std::uint8_t low_byte(int v) { return static_cast<std::uint8_t>(v & 0xFF); }
 
 // The longest move a compact record can hold.
 constexpr float compact_move_limit = 127.0f;

@@ -28,6 +28,7 @@
 #include "store/chain_walks.hpp"
 #include "store/codes.hpp"
 #include "store/correspondence.hpp"
+#include "store/numeric.hpp"
 #include "store/stitch_runs.hpp"
 
 #include <optional>
@@ -61,8 +62,6 @@ result<block_record> encode_point(const decoded_block& shape, vec move, std::uin
     TRY(encode_block(d, r));
     return r;
 }
-
-constexpr std::uint8_t low_byte(int v) { return static_cast<std::uint8_t>(v & 0xFF); }
 
 // A point block put together from the template's head fields, speed, pitch and attributes, without the
 // block encoder: a single stitch that a cut makes of a zigzag pair keeps its shape's pitch in byte 3, where
